@@ -25,8 +25,9 @@ struct LOGIO {
 };
 
 /// Prepares a handle for a destination ("-", "stdout", "stderr", an absolute path or a name below
-/// the current directory) or a callback. Returns false with errno EINVAL when both are given, for
-/// syslog destinations, or when the destination can't be opened.
+/// the current directory) or a callback; neither means "-". Returns false with errno EINVAL when
+/// both are given or for syslog destinations, ENAMETOOLONG when the full path does not fit in
+/// LOGIO_MAXPATHLEN characters, or the open error when the destination can't be opened.
 bool logioInit(LOGIO *lp, const char *dest, LOGIO_CALLBACK callback, const char *prefix);
 
 /// Sets the threshold to a level 0..7 and returns it; -1 (handle unchanged) for any other level
