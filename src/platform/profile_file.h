@@ -1,0 +1,69 @@
+#pragma once
+// An INI file held in memory, edited in place and written back whole.
+//
+// Every line of the file is kept as it was read (comments, blank lines, unknown sections, line
+// endings, an unterminated last line), so that writing the file back changes only the keys that
+// were set or deleted. Section and key names match without regard to case (ASCII), after blanks
+// and tabs around them are removed; values come back without their surrounding blanks. The first
+// section or key of a name wins when the file holds it twice.
+//
+// Commit replaces the file atomically: a temporary file in the same directory is written, flushed
+// to disk and renamed over the old one, so a crash or a full disk leaves either the old file or
+// the new one, never a mix.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CProfileFile {
+public:
+    /// Reads path. A missing file reads as an empty one. False with errno when the file exists
+    /// but cannot be read; the object is then empty and refuses to commit.
+    bool Read(const std::string &path);
+
+    /// The value of key in section without its surrounding blanks; false when either is missing.
+    bool Lookup(std::string_view section, std::string_view key, std::string *value) const;
+
+    /// Creates or replaces one key. False with errno EINVAL when the names or the value cannot be
+    /// stored on one line of the file (line breaks, "]" in a section name, "=" in a key name,
+    /// empty names); nothing changes then.
+    bool Set(std::string_view section, std::string_view key, std::string_view value);
+    /// Removes every line of key in section. True also when there was nothing to remove.
+    bool DeleteKey(std::string_view section, std::string_view key);
+    /// Removes every section of this name with all its lines.
+    bool DeleteSection(std::string_view section);
+
+    /// True when something was set or deleted since the file was read.
+    bool Modified() const { return m_modified; }
+
+    /// Writes the contents to path atomically (see above). False with errno on failure, and the
+    /// file on disk is then untouched. Refused (EIO) after a failed Read.
+    bool Commit(const std::string &path) const;
+
+private:
+    struct Line {
+        std::string text; ///< without its line ending
+        std::string eol;  ///< "\n", "\r\n" or "" for an unterminated last line
+    };
+    struct Section {
+        std::string name;         ///< trimmed name; empty for the lines before the first header
+        std::vector<Line> lines;  ///< lines[0] is the header, except for the leading block
+        /// Lower-case key name to line index, first occurrence. Rebuilt after a deletion.
+        std::unordered_map<std::string, size_t> keys;
+        size_t lastKey = 0; ///< index of the last key line, 0 when there is none
+    };
+
+    void Parse(const std::string &content);
+    void IndexSection(Section &section);
+    void IndexSections();
+    Section *FindSection(std::string_view name);
+    const Section *FindSection(std::string_view name) const;
+    std::string NewLineEnding() const;
+    std::string Serialize() const;
+
+    std::vector<Section> m_sections;
+    std::unordered_map<std::string, size_t> m_sectionIndex; ///< lower-case name to first section
+    bool m_readFailed = false;
+    bool m_modified = false;
+};
