@@ -87,15 +87,10 @@ bool utilSetHostAddr(struct sockaddr_in *addr, const char *host, int port) {
         return true;
     }
 
-    // A dotted address is accepted only when it has a reverse entry; getaddrinfo would take it
-    // as it is, so it is recognised first.
+    // A dotted address is used as it is: a data server without a reverse DNS entry is still a
+    // server the user can reach, and a reverse lookup would only add a delay.
     struct in_addr dotted;
     if (inet_aton(host, &dotted) != 0) {
-        char name[NI_MAXHOST];
-        if (!reverseName(dotted, name, sizeof name)) {
-            errno = ENOENT;
-            return false;
-        }
         addr->sin_addr = dotted;
         return true;
     }

@@ -66,15 +66,19 @@ TEST(SetHostAddr, NullHostIsTheAnyAddress) {
     EXPECT_EQ(ntohs(addr.sin_port), 1);
 }
 
-TEST(SetHostAddr, UnknownHostsFail) {
-    // 192.0.2.1 is a documentation address: dotted, but with no reverse entry.
-    for (const char *host : {"no-such-host.invalid", "192.0.2.1"}) {
-        SCOPED_TRACE(host);
-        struct sockaddr_in addr;
-        errno = 0;
-        EXPECT_FALSE(utilSetHostAddr(&addr, host, 39136));
-        EXPECT_EQ(errno, ENOENT);
-    }
+TEST(SetHostAddr, UnknownNameFails) {
+    struct sockaddr_in addr;
+    errno = 0;
+    EXPECT_FALSE(utilSetHostAddr(&addr, "no-such-host.invalid", 39136));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(SetHostAddr, DottedAddressWithoutReverseEntryIsUsedAsIs) {
+    // 192.0.2.1 is a documentation address with no reverse entry.
+    struct sockaddr_in addr;
+    ASSERT_TRUE(utilSetHostAddr(&addr, "192.0.2.1", 39136));
+    EXPECT_EQ(addr.sin_addr.s_addr, inet_addr("192.0.2.1"));
+    EXPECT_EQ(ntohs(addr.sin_port), 39136);
 }
 
 TEST(PeerNames, LoopbackConnection) {
