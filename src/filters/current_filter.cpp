@@ -1,6 +1,7 @@
 // The one filter the display drives while it draws a trace. A single thread draws, so a plain
 // process-wide owner is enough.
 #include "filters/filter.h"
+#include "filters/filter_p.h"
 
 #include <cfloat>
 #include <cmath>
@@ -48,9 +49,13 @@ void filterStart(const float *first) {
     filterInitState(g_currentFilter.get(), first);
 }
 
+// filterApply for one sample in place, without its checks: the current filter is always a
+// complete design.
 void filterSample(float *x) {
-    if (g_currentFilter && x != nullptr)
-        filterApply(g_currentFilter.get(), 1, x, 1, x);
+    if (!g_currentFilter || x == nullptr)
+        return;
+    FILTER_DESIGN &d = *g_currentFilter->design;
+    *x = static_cast<float>(filterRunSections(d, *x) * d.gain);
 }
 
 void filterRelease() {

@@ -2,6 +2,7 @@
 // keeps the section arithmetic in the fixed order y = b0·x + b1·x1 + b2·x2 + a1·y1 + a2·y2, which
 // makes the drawn picture reproducible to the last bit.
 #include "filters/filter.h"
+#include "filters/filter_p.h"
 
 namespace {
 
@@ -31,19 +32,9 @@ void filterApply(FILTER_HANDLE *handle, int count, const float *in, int write, f
     FILTER_DESIGN *d = designOf(handle);
     if (d == nullptr || in == nullptr || (write != 0 && out == nullptr))
         return;
-    const int n = d->n;
     for (int i = 0; i < count; ++i) {
-        double x = in[i];
-        for (int k = 0; k < n; ++k) {
-            const double y = d->b0[k] * x + d->b1[k] * d->x1[k] + d->b2[k] * d->x2[k] +
-                             d->a1[k] * d->y1[k] + d->a2[k] * d->y2[k];
-            d->x2[k] = d->x1[k];
-            d->x1[k] = x;
-            d->y2[k] = d->y1[k];
-            d->y1[k] = y;
-            x = y;
-        }
+        const double y = filterRunSections(*d, in[i]);
         if (write != 0)
-            out[i] = static_cast<float>(x * d->gain);
+            out[i] = static_cast<float>(y * d->gain);
     }
 }

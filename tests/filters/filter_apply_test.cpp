@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -85,6 +86,39 @@ TEST(FilterApply, SinesAreScaledByTheButterworthMagnitude) {
             const std::vector<float> tail(y.begin() + settle, y.end());
             const double expected = 1000.0 * butterworth::row(kFilterTable[c.row], f, T);
             EXPECT_NEAR(amplitude(tail, 0, w), expected, expected * 1e-4 + 2e-3);
+        }
+    }
+}
+
+// The drawn picture depends on every bit of the output, so the cascade must give exactly what
+// the plain five-term difference equation gives, whatever shortcuts it takes.
+TEST(FilterApply, MatchesTheFullDifferenceEquationBitForBit) {
+    std::vector<float> in(5000);
+    std::uint32_t seed = 12345;
+    for (float &v : in) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(static_cast<std::int32_t>(seed >> 8) % 40000 - 20000);
+    }
+    for (int row = 0; row < kFilterCount; ++row) {
+        SCOPED_TRACE(kFilterTable[row].name);
+        auto h = designRow(row, 0.01);
+        ASSERT_NE(h, nullptr);
+        filterInitState(h.get(), in.data());
+        FILTER_DESIGN ref = *h->design;
+        std::vector<float> out(in.size());
+        filterApply(h.get(), static_cast<int>(in.size()), in.data(), 1, out.data());
+        for (size_t i = 0; i < in.size(); ++i) {
+            double x = in[i];
+            for (int k = 0; k < ref.n; ++k) {
+                const double y = ref.b0[k] * x + ref.b1[k] * ref.x1[k] + ref.b2[k] * ref.x2[k] +
+                                 ref.a1[k] * ref.y1[k] + ref.a2[k] * ref.y2[k];
+                ref.x2[k] = ref.x1[k];
+                ref.x1[k] = x;
+                ref.y2[k] = ref.y1[k];
+                ref.y1[k] = y;
+                x = y;
+            }
+            ASSERT_EQ(out[i], static_cast<float>(x * ref.gain)) << "sample " << i;
         }
     }
 }
