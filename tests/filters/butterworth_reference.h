@@ -28,12 +28,12 @@ inline double highPass(double f, double fc, int order, double T) {
 }
 
 // A table row: its low-pass part times its high-pass part.
-inline double row(const FILTER_SPEC &spec, double f, double T) {
+inline double row(const FILTER_SPEC &entry, double f, double T) {
     double m = 1.0;
-    if (spec.lp_corner != 0 && spec.lp_order != 0)
-        m *= lowPass(f, spec.lp_corner, static_cast<int>(spec.lp_order + 0.5), T);
-    if (spec.hp_corner != 0 && spec.hp_order != 0)
-        m *= highPass(f, spec.hp_corner, static_cast<int>(spec.hp_order + 0.5), T);
+    if (entry.lp_corner != 0 && entry.lp_order != 0)
+        m *= lowPass(f, entry.lp_corner, static_cast<int>(entry.lp_order + 0.5), T);
+    if (entry.hp_corner != 0 && entry.hp_order != 0)
+        m *= highPass(f, entry.hp_corner, static_cast<int>(entry.hp_order + 0.5), T);
     return m;
 }
 

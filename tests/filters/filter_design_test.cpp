@@ -51,16 +51,16 @@ TEST(FilterTable, RowsInMenuOrder) {
     };
     for (int i = 0; i < kFilterCount; ++i) {
         SCOPED_TRACE(i);
-        const FILTER_SPEC &spec = kFilterTable[i];
-        EXPECT_EQ(spec.enabled, 1);
-        EXPECT_STREQ(spec.name, rows[i].name);
-        EXPECT_EQ(spec.duration, rows[i].duration);
-        EXPECT_EQ(spec.hp_corner, rows[i].hpCorner);
-        EXPECT_EQ(spec.hp_order, rows[i].hpOrder);
-        EXPECT_EQ(spec.lp_corner, rows[i].lpCorner);
-        EXPECT_EQ(spec.lp_order, rows[i].lpOrder);
+        const FILTER_SPEC &entry = kFilterTable[i];
+        EXPECT_EQ(entry.enabled, 1);
+        EXPECT_STREQ(entry.name, rows[i].name);
+        EXPECT_EQ(entry.duration, rows[i].duration);
+        EXPECT_EQ(entry.hp_corner, rows[i].hpCorner);
+        EXPECT_EQ(entry.hp_order, rows[i].hpOrder);
+        EXPECT_EQ(entry.lp_corner, rows[i].lpCorner);
+        EXPECT_EQ(entry.lp_order, rows[i].lpOrder);
         const std::uint8_t zero[8] = {};
-        EXPECT_EQ(std::memcmp(spec.reserved, zero, sizeof zero), 0);
+        EXPECT_EQ(std::memcmp(entry.reserved, zero, sizeof zero), 0);
     }
     EXPECT_EQ(static_cast<double>(kFilterTable[0].lp_corner), 0.0199999995529651641845703125);
 }

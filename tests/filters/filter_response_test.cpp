@@ -24,10 +24,10 @@ double cascadeMagnitude(const FILTER_DESIGN &d, double f, double T) {
 }
 
 // Frequencies around each used corner, below Nyquist.
-std::vector<double> probeFrequencies(const FILTER_SPEC &spec, double T) {
+std::vector<double> probeFrequencies(const FILTER_SPEC &entry, double T) {
     std::vector<double> out;
     for (double corner :
-         {static_cast<double>(spec.lp_corner), static_cast<double>(spec.hp_corner)}) {
+         {static_cast<double>(entry.lp_corner), static_cast<double>(entry.hp_corner)}) {
         if (corner == 0)
             continue;
         for (double factor : {0.1, 0.3, 0.7, 1.0, 1.4, 3.0, 8.0}) {
@@ -43,15 +43,15 @@ std::vector<double> probeFrequencies(const FILTER_SPEC &spec, double T) {
 class RowResponse : public testing::TestWithParam<int> {};
 
 TEST_P(RowResponse, MatchesTextbookButterworthAtEverySampleRate) {
-    const FILTER_SPEC &spec = kFilterTable[GetParam()];
+    const FILTER_SPEC &entry = kFilterTable[GetParam()];
     for (double rate : {1.0, 20.0, 40.0, 100.0, 250.0}) {
         const double T = 1.0 / rate;
-        SCOPED_TRACE(testing::Message() << spec.name << " at " << rate << " Hz");
-        FilterHandlePtr h(filterDesign(spec.hp_corner, static_cast<int>(spec.hp_order + 0.5),
-                                       spec.lp_corner, static_cast<int>(spec.lp_order + 0.5), T));
+        SCOPED_TRACE(testing::Message() << entry.name << " at " << rate << " Hz");
+        FilterHandlePtr h(filterDesign(entry.hp_corner, static_cast<int>(entry.hp_order + 0.5),
+                                       entry.lp_corner, static_cast<int>(entry.lp_order + 0.5), T));
         ASSERT_NE(h, nullptr);
-        for (double f : probeFrequencies(spec, T)) {
-            const double expected = butterworth::row(spec, f, T);
+        for (double f : probeFrequencies(entry, T)) {
+            const double expected = butterworth::row(entry, f, T);
             // pi taken as 3.141592 shifts corners and pole angles by parts in 10^7; the
             // magnitude follows to well within 1e-5 of itself, even deep in the stop band.
             EXPECT_NEAR(cascadeMagnitude(*h->design, f, T), expected, expected * 1e-5 + 1e-12)
@@ -86,11 +86,12 @@ TEST(OrderResponse, EveryOrderMatchesTextbookButterworth) {
 TEST(RowResponseAtCorner, HalfPowerAtTheCorners) {
     const double T = 0.004;
     for (int i = 0; i < 6; ++i) {
-        const FILTER_SPEC &spec = kFilterTable[i];
-        FilterHandlePtr h(filterDesign(0, 0, spec.lp_corner, 5, T));
+        const FILTER_SPEC &entry = kFilterTable[i];
+        FilterHandlePtr h(filterDesign(0, 0, entry.lp_corner, 5, T));
         ASSERT_NE(h, nullptr);
-        EXPECT_NEAR(cascadeMagnitude(*h->design, spec.lp_corner, T), M_SQRT1_2, 3e-6) << spec.name;
-        EXPECT_NEAR(cascadeMagnitude(*h->design, 0.0, T), 1.0, 1e-8) << spec.name;
+        EXPECT_NEAR(cascadeMagnitude(*h->design, entry.lp_corner, T), M_SQRT1_2, 3e-6)
+            << entry.name;
+        EXPECT_NEAR(cascadeMagnitude(*h->design, 0.0, T), 1.0, 1e-8) << entry.name;
     }
     FilterHandlePtr hp(filterDesign(1.0, 5, 0, 0, T));
     ASSERT_NE(hp, nullptr);
