@@ -1,0 +1,73 @@
+// Filling a segment from a packet: the trace store's only contact with the VEX client.
+#include "display/trace.h"
+
+#include <climits>
+#include <cstring>
+
+#include "vex/packet.h"
+#include "vex/request.h"
+
+namespace {
+
+template <size_t N, size_t M> void CopyCode(char (&dst)[N], const char (&src)[M]) {
+    size_t len = strnlen(src, M);
+    if (len > N - 1)
+        len = N - 1;
+    std::memcpy(dst, src, len);
+    std::memset(dst + len, 0, N - len);
+}
+
+size_t SampleWidth(uint8_t type) {
+    if (type == VEX_DATA_INT16)
+        return 2;
+    if (type == VEX_DATA_INT32)
+        return 4;
+    return 0;
+}
+
+void Widen16(const uint8_t *in, size_t count, int32_t *out) {
+    for (size_t i = 0; i < count; ++i) {
+        int16_t v;
+        std::memcpy(&v, in + 2 * i, sizeof v);
+        out[i] = v;
+    }
+}
+
+} // namespace
+
+bool CTraceSegment::Fill(const VEX_GENERIC_TS *packet, SampleArena &arena) {
+    m_count = 0;
+    m_samples = nullptr;
+    if (!packet)
+        return false;
+    m_begin = packet->tofs.seconds;
+    m_end = packet->tols.seconds;
+    CopyCode(m_station, packet->name.sta);
+    CopyCode(m_channel, packet->name.chn);
+    CopyCode(m_location, packet->name.loc);
+
+    // Only decoded packets carry plain host-order integers; anything else would be read as
+    // garbage, or past the end of the data when nsamp and nbytes disagree.
+    const VEX_TS_DESC &desc = packet->desc;
+    size_t width = SampleWidth(desc.type);
+    if (width == 0 || desc.comp != VEX_COMPRESS_NONE || desc.order != 0)
+        return false;
+    size_t count = packet->nsamp;
+    if (count > size_t(INT32_MAX) || count > packet->nbytes / width)
+        return false;
+    if (count == 0)
+        return true;
+    if (!packet->data)
+        return false;
+
+    int32_t *samples = arena.Allocate(count);
+    if (!samples)
+        return false;
+    if (width == 2)
+        Widen16(packet->data, count, samples);
+    else
+        std::memcpy(samples, packet->data, count * sizeof(int32_t));
+    m_samples = samples;
+    m_count = int32_t(count);
+    return true;
+}

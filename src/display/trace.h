@@ -1,0 +1,106 @@
+#pragma once
+// The traces in memory: one CTrace per displayed channel, holding the samples of the current view
+// window as one CTraceSegment per received packet, in arrival order, never merged or sorted.
+//
+// Sample storage. A day of a dozen 100 Hz channels is about 100 M samples, all replaced on every
+// reload. Allocating one array per packet would touch 400 MB of fresh memory per load and pay a
+// page fault per 4 KiB. Instead each trace owns a SampleArena (display/sample_arena.h): segments
+// point into its large, huge-page blocks, ClearSegments forgets the segments but keeps the blocks
+// the last load used, and the next load writes into the same memory. So a segment does not own
+// m_samples: the pointer is valid while its trace lives and until the trace's next ClearSegments.
+// The arena returns its memory when the trace is destroyed.
+//
+// A segment's m_count is the number of samples actually stored behind m_samples, whatever the
+// packet claimed: a segment whose samples could not be stored never enters a trace.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display/sample_arena.h"
+
+struct VEX_GENERIC_TS;
+
+/// A rectangle in the trace window with y counted upward from the bottom edge of the client area.
+struct LiftedRect {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t lower = 0;
+    int32_t upper = 0;
+};
+
+/// The samples of one packet, widened to 32 bits, and the packet's time span.
+class CTraceSegment {
+public:
+    CTraceSegment() = default;
+    CTraceSegment(const CTraceSegment &) = delete;
+    CTraceSegment &operator=(const CTraceSegment &) = delete;
+    virtual ~CTraceSegment() = default;
+
+    /// Takes the times, names and samples of a decoded packet (16-bit samples sign-extended,
+    /// 32-bit copied), storing the samples in arena. Returns false, with no samples kept
+    /// (m_count 0), when arena has no room, or when the packet does not carry nsamp host-order
+    /// samples of type 2 or 3 within its nbytes.
+    bool Fill(const VEX_GENERIC_TS *packet, SampleArena &arena);
+
+    char m_station[48] = {};
+    char m_channel[32] = {};
+    char m_location[40] = {};
+    double m_begin = 0.0;         ///< time of the first sample, seconds since 1970
+    double m_end = 0.0;           ///< the packet's time of the last sample
+    int32_t m_count = 0;          ///< samples stored behind m_samples
+    int32_t *m_samples = nullptr; ///< into the trace's arena; null while m_count is 0
+};
+
+/// One displayed channel: its identity, rate, amplitude window, layout and loaded segments.
+class CTrace {
+public:
+    /// Copies the codes and the rate; amplitude windows start at -3000 .. 3000.
+    CTrace(std::string station, std::string channel, std::string location, double sampleRate);
+    CTrace(const CTrace &) = delete;
+    CTrace &operator=(const CTrace &) = delete;
+    virtual ~CTrace() = default;
+
+    /// Deletes every segment; their sample memory is kept for the next load.
+    void ClearSegments();
+    /// Appends a segment filled from a decoded packet, whatever its begin time. Returns false,
+    /// keeping no segment, when the samples could not be stored (see CTraceSegment::Fill).
+    bool AddSegment(const VEX_GENERIC_TS *packet);
+
+    /// The store the segments' samples live in.
+    SampleArena &Arena() { return m_arena; }
+
+    LiftedRect m_plotRect;
+    LiftedRect m_bandRect;
+    std::string m_station;
+    std::string m_channel;
+    std::string m_location;
+    double m_sampleRate;
+    int32_t m_ampMin = -3000;
+    int32_t m_ampMax = 3000;
+    int32_t m_baseMin = -3000;
+    int32_t m_baseMax = 3000;
+    std::vector<std::unique_ptr<CTraceSegment>> m_segments;
+
+private:
+    void ReserveSegmentSlot();
+
+    SampleArena m_arena;
+};
+
+/// One channel of a station in the channel set.
+class CChannelItem {
+public:
+    /// Copies the four values.
+    CChannelItem(std::string channel, std::string location, double sampleRate, int32_t checked)
+        : m_channel(std::move(channel)), m_location(std::move(location)), m_sampleRate(sampleRate),
+          m_checked(checked) {}
+    virtual ~CChannelItem() = default;
+
+    std::string m_channel;
+    std::string m_location;
+    double m_sampleRate;
+    int32_t m_checked; ///< non-zero: the user chose this channel for display
+};
