@@ -247,6 +247,25 @@ const CProfileFile::Section *CProfileFile::FindSection(std::string_view name) co
     return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
+std::vector<std::string> CProfileFile::Keys(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    const Section *s = FindSection(section);
+    if (s == nullptr)
+        return keys;
+    for (size_t i = 1; i < s->lines.size(); ++i) {
+        std::string_view key;
+        if (KeyName(s->lines[i].text, &key, nullptr) && s->keys.at(Lower(key)) == i)
+            keys.emplace_back(key);
+    }
+    return keys;
+}
+
+bool CProfileFile::IsValidSectionName(std::string_view name)
+{
+    return ValidSectionName(Trim(name));
+}
+
 bool CProfileFile::Lookup(std::string_view section, std::string_view key, std::string *value) const
 {
     const Section *s = FindSection(section);

@@ -25,6 +25,13 @@ public:
     /// The value of key in section without its surrounding blanks; false when either is missing.
     bool Lookup(std::string_view section, std::string_view key, std::string *value) const;
 
+    /// The key names of section as the file spells them, in file order, each name once.
+    std::vector<std::string> Keys(std::string_view section) const;
+
+    /// True when name can be written as a section name: not empty after trimming, on one line,
+    /// without "]".
+    static bool IsValidSectionName(std::string_view name);
+
     /// Creates or replaces one key. False with errno EINVAL when the names or the value cannot be
     /// stored on one line of the file (line breaks, "]" in a section name, "=" in a key name,
     /// empty names); nothing changes then.

@@ -1,0 +1,120 @@
+#include "select/date_time_field.h"
+
+#include <cstdio>
+
+#include "util/time.h"
+
+namespace {
+
+int MonthLength(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && utilIsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+int DayOfYear(int year, int month, int day)
+{
+    for (int m = 1; m < month && m <= 12; ++m)
+        day += MonthLength(year, m);
+    return day;
+}
+
+} // namespace
+
+bool IsValidDateTime(const DateTimeFields &f)
+{
+    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= MonthLength(f.year, f.month) &&
+           f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 &&
+           f.second <= 59;
+}
+
+std::string DateTimeFieldText(TimeFormat fmt, const DateTimeFields &f)
+{
+    char text[128];
+    switch (fmt) {
+    case TimeFormat::YearDayOfYear:
+        std::snprintf(text, sizeof text, "%04d.%03d %02d:%02d:%02d", f.year,
+                      DayOfYear(f.year, f.month, f.day), f.hour, f.minute, f.second);
+        break;
+    case TimeFormat::TimeDayMonthYear:
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d/%02d/%04d", f.hour, f.minute,
+                      f.second, f.day, f.month, f.year);
+        break;
+    case TimeFormat::MonthDayYear:
+    default:
+        std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", f.month, f.day, f.year,
+                      f.hour, f.minute, f.second);
+        break;
+    }
+    return text;
+}
+
+bool ReadDateTimeField(TimeFormat fmt, const std::string &text, DateTimeFields *f)
+{
+    *f = DateTimeFields{};
+    const char *pattern = TimeFormatReadPattern(fmt);
+    switch (fmt) {
+    case TimeFormat::YearDayOfYear: {
+        int yday = 0;
+        const int n = std::sscanf(text.c_str(), pattern, &f->year, &yday, &f->hour, &f->minute,
+                                  &f->second);
+        // The day of year runs on past December (month 13) so that the range check refuses it.
+        f->month = 1;
+        while (f->month <= 12 && yday > MonthLength(f->year, f->month))
+            yday -= MonthLength(f->year, f->month++);
+        f->day = yday;
+        return n == 5;
+    }
+    case TimeFormat::TimeDayMonthYear:
+        return std::sscanf(text.c_str(), pattern, &f->hour, &f->minute, &f->second, &f->day,
+                           &f->month, &f->year) == 6;
+    case TimeFormat::MonthDayYear:
+    default:
+        return std::sscanf(text.c_str(), pattern, &f->month, &f->day, &f->year, &f->hour,
+                           &f->minute, &f->second) == 6;
+    }
+}
+
+void CDateTimeField::SetFormat(TimeFormat fmt)
+{
+    m_format = TimeFormatFromInt(static_cast<int>(fmt));
+    m_picture = TimeFormatPicture(m_format);
+    m_template = TimeFormatTemplate(m_format);
+}
+
+void CDateTimeField::SetDateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    m_text = DateTimeFieldText(m_format, {year, month, day, hour, minute, second});
+}
+
+bool CDateTimeField::GetDateTime(DateTimeFields *f) const
+{
+    return ReadDateTimeField(m_format, m_text, f);
+}
+
+bool CDateTimeField::IsValid() const
+{
+    DateTimeFields f;
+    return GetDateTime(&f) && IsValidDateTime(f);
+}
+
+void CDateTimeField::SetTime(double t)
+{
+    int year = 0, yday = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    utilSplitTime(t, &year, &yday, &hour, &minute, &second, &msec);
+    int month = 0, day = 0;
+    utilYdayToMonthDay(year, yday, &month, &day);
+    SetDateTime(year, month, day, hour, minute, second);
+}
+
+bool CDateTimeField::GetTime(double *t) const
+{
+    DateTimeFields f;
+    if (!GetDateTime(&f) || !IsValidDateTime(f))
+        return false;
+    const int yday = utilMonthDayToYday(f.year, f.month, f.day);
+    *t = utilComposeTime(f.year, yday, f.hour, f.minute, f.second, 0);
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Quaver's settings file and the process-wide values it feeds.
+//
+// Everything Quaver remembers between runs lives in quaver.ini in the working directory:
+//   [-CONFIG-]      SERVER, PORT, TIMEFORMAT, OUTPUTBYTEORDER, TIMEBEG, TIMEEND
+//   [-STATIONS-]    N, STATION0..STATION(N-1): the station catalogue (catalog.h)
+//   [<station>]     N, Selected, CHn, CHn.SpS, CHn.LCODE, CHn.Selected
+//   [KEO SERVERS]   server1..server30: recently used servers (server_list.h)
+//   [Columns Width] Width: the channel list's column widths (column_widths.h)
+//   [GAIN]          gain0..gain19: the gain factors of the "AMP:" menu, edited by hand
+// Nothing caches the file: each function below reads or writes it at once. The file argument
+// exists for tests; the program always passes kSettingsFile.
+
+#include <string>
+#include <vector>
+
+#include "select/time_format.h"
+
+inline constexpr const char *kSettingsFile = "./quaver.ini";
+inline constexpr const char *kConfigSection = "-CONFIG-";
+inline constexpr int kDefaultServerPort = 39136;
+
+/// The data server's host name; "localhost" until the settings are read.
+extern std::string g_serverName;
+/// The data server's TCP port.
+extern int g_serverPort;
+/// The layout in which times are shown and typed.
+extern TimeFormat g_timeFormat;
+/// The output byte order chosen in the options dialog: 0 little-endian, 1 big-endian.
+extern int g_outputByteOrder;
+
+/// Reads "SERVER" (kept when empty), "PORT" (kept when empty; not a number gives 0) and
+/// "TIMEFORMAT" (outside 0..2 reads as 0) of -CONFIG- into the values above.
+void LoadConfigSettings(const char *file = kSettingsFile);
+
+/// Replaces a negative *end by "TIMEEND" and a negative *begin by "TIMEBEG" (0 when missing
+/// or not a finite number); fractions are kept.
+void LoadTimeSettings(double *begin, double *end, const char *file = kSettingsFile);
+/// Writes "TIMEEND" then "TIMEBEG" as whole seconds (cut toward zero); nothing when either
+/// time is negative.
+void SaveTimeSettings(double begin, double end, const char *file = kSettingsFile);
+
+/// Writes g_serverName as "SERVER".
+void SaveServerSetting(const char *file = kSettingsFile);
+/// Writes g_serverPort, g_outputByteOrder and g_timeFormat as "PORT", "OUTPUTBYTEORDER" and
+/// "TIMEFORMAT", the options dialog's settings.
+void SaveOptionSettings(const char *file = kSettingsFile);
+
+/// The gain entries "gain0", "gain1", ... up to the first empty one (at most 20, 63 characters
+/// each), e.g. "x2", "/10".
+std::vector<std::string> LoadGainSettings(const char *file = kSettingsFile);
