@@ -1,0 +1,303 @@
+#include "server/halod_config.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "server/time_text.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: halod [options]\n"
+    "A stand-in HALO data server: answers VEX catalogue, state-of-health and data requests in\n"
+    "WEFT frames, from miniSEED files and synthetic streams.\n"
+    "\n"
+    "Listening:\n"
+    "  --port N                 TCP port (default 39136); 0 picks a free one\n"
+    "  --bind ADDR              IPv4 address to listen on (default 127.0.0.1; 0.0.0.0: any)\n"
+    "  --port-file PATH         write the bound port number to PATH\n"
+    "  --max-clients N          clients served at once (default 64); more get alert 5\n"
+    "  --client-timeout MS      time-out the client is told in the handshake (parameter 3)\n"
+    "  --client-sndbuf BYTES    send buffer size the client is told (parameter 4)\n"
+    "  --client-rcvbuf BYTES    receive buffer size the client is told (parameter 5)\n"
+    "  --heartbeat SECONDS      heartbeat interval while idle (default 10)\n"
+    "  --verbose                log progress lines too\n"
+    "\n"
+    "Data:\n"
+    "  --mseed FILE             serve the streams of a miniSEED file (repeatable)\n"
+    "  --synthetic STA.CHA.LOC:RATE:BEGIN:END\n"
+    "                           serve generated samples at RATE per second from BEGIN up to\n"
+    "                           (not including) END; times in ISO 8601 UTC\n"
+    "                           (2010-02-27T06:00:00Z) or seconds since 1970 (repeatable)\n"
+    "\n"
+    "Packets:\n"
+    "  --order native|swapped|little|big\n"
+    "                           byte order of uncompressed samples (default native, order\n"
+    "                           byte 0); samples in the other order carry order byte 1\n"
+    "  --int16                  16-bit packets (type 2) where every sample fits, uncompressed\n"
+    "  --compress16             keocmp the 16-bit packets too (clients can't decode them)\n"
+    "  --packet-samples N       at most N samples per packet (default: as many as fit)\n"
+    "\n"
+    "Fault injection (each applies to the first data request only, unless --drop-every):\n"
+    "  --drop-after N           close the connection without alert after N packets\n"
+    "  --alert-after N:CODE     send alert CODE after N packets, then close\n"
+    "  --malformed KIND         tag, length, signature: a broken frame, then close;\n"
+    "                           nbytes, nsamp, keocmp: one broken packet before the data;\n"
+    "                           ack: a short time-window entry in the acknowledgment\n"
+    "  --drop-every             apply the three options above to every data request\n"
+    "  --heartbeats-only        after the acknowledgment send only heartbeats (every request)\n"
+    "  --packet-delay MS        pause before each packet (every request)\n"
+    "  --refuse-first N         close the first N connections as soon as they are accepted\n"
+    "\n"
+    "A data request is answered by its acknowledgment (format 1, compression 2 when keocmp was\n"
+    "asked for and 1 otherwise, the policy as given, one time-window entry per stream matched,\n"
+    "wildcards '*' and '?' expanded), then the packets of one stream after another in time order,\n"
+    "holding the samples with begin <= time <= end, then alert 2 \"request complete\". Requests\n"
+    "by sequence number are refused with alert 8. SIGINT or SIGTERM stop the server.\n"
+    "  --help                   this text\n";
+
+bool parseUnsigned(const std::string &text, uint64_t max, uint64_t *value) {
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || v > max)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool parseMalformed(const std::string &text, HalodMalformed *kind) {
+    static const std::map<std::string, HalodMalformed> kinds = {
+        {"tag", HalodMalformed::Tag},           {"length", HalodMalformed::Length},
+        {"signature", HalodMalformed::Signature}, {"nbytes", HalodMalformed::Nbytes},
+        {"nsamp", HalodMalformed::Nsamp},       {"keocmp", HalodMalformed::Keocmp},
+        {"ack", HalodMalformed::Ack}};
+    auto it = kinds.find(text);
+    if (it == kinds.end())
+        return false;
+    *kind = it->second;
+    return true;
+}
+
+bool parseOrder(const std::string &text, bool *swapped) {
+    const bool littleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    if (text == "native")
+        *swapped = false;
+    else if (text == "swapped")
+        *swapped = true;
+    else if (text == "little")
+        *swapped = !littleHost;
+    else if (text == "big")
+        *swapped = littleHost;
+    else
+        return false;
+    return true;
+}
+
+// Applies one option with a value; false with the reason in error.
+bool applyValue(const std::string &opt, const std::string &val, HalodConfig *c,
+                std::string *error) {
+    uint64_t n = 0;
+    auto number = [&](uint64_t max) {
+        if (parseUnsigned(val, max, &n))
+            return true;
+        *error = opt + ": expected a whole number from 0 to " + std::to_string(max) + ", got '" +
+                 val + "'";
+        return false;
+    };
+    if (opt == "--port") {
+        if (!number(65535))
+            return false;
+        c->port = int(n);
+    } else if (opt == "--bind") {
+        in_addr addr{};
+        if (inet_pton(AF_INET, val.c_str(), &addr) != 1) {
+            *error = "--bind: not a dotted IPv4 address: '" + val + "'";
+            return false;
+        }
+        c->bind = val;
+    } else if (opt == "--port-file") {
+        c->portFile = val;
+    } else if (opt == "--max-clients") {
+        if (!number(1024))
+            return false;
+        if (n == 0) {
+            *error = "--max-clients: at least 1";
+            return false;
+        }
+        c->maxClients = unsigned(n);
+    } else if (opt == "--client-timeout" || opt == "--client-sndbuf" ||
+               opt == "--client-rcvbuf") {
+        if (!number(UINT32_MAX))
+            return false;
+        uint32_t *field = opt == "--client-timeout"  ? &c->clientTimeoutMs
+                          : opt == "--client-sndbuf" ? &c->clientSndbuf
+                                                     : &c->clientRcvbuf;
+        *field = uint32_t(n);
+    } else if (opt == "--heartbeat") {
+        char *end = nullptr;
+        double s = std::strtod(val.c_str(), &end);
+        if (val.empty() || *end != '\0' || !(s > 0) || s > 86400) {
+            *error = "--heartbeat: expected seconds between 0 and 86400, got '" + val + "'";
+            return false;
+        }
+        c->heartbeatSec = s;
+    } else if (opt == "--mseed") {
+        c->mseedFiles.push_back(val);
+    } else if (opt == "--synthetic") {
+        HalodSyntheticSpec spec;
+        if (!halodParseSynthetic(val, &spec, error))
+            return false;
+        c->synthetic.push_back(spec);
+    } else if (opt == "--order") {
+        if (!parseOrder(val, &c->swapped)) {
+            *error = "--order: expected native, swapped, little or big, got '" + val + "'";
+            return false;
+        }
+    } else if (opt == "--packet-samples") {
+        if (!number(1u << 20))
+            return false;
+        c->packetSamples = size_t(n);
+    } else if (opt == "--drop-after") {
+        if (!number(INT64_MAX))
+            return false;
+        c->dropAfter = int64_t(n);
+    } else if (opt == "--alert-after") {
+        size_t colon = val.find(':');
+        uint64_t code = 0;
+        if (colon == std::string::npos || !parseUnsigned(val.substr(0, colon), INT64_MAX, &n) ||
+            !parseUnsigned(val.substr(colon + 1), UINT32_MAX, &code)) {
+            *error = "--alert-after: expected N:CODE, got '" + val + "'";
+            return false;
+        }
+        c->alertAfter = int64_t(n);
+        c->alertCode = uint32_t(code);
+    } else if (opt == "--packet-delay") {
+        if (!number(3600000))
+            return false;
+        c->packetDelayMs = uint32_t(n);
+    } else if (opt == "--refuse-first") {
+        if (!number(UINT32_MAX))
+            return false;
+        c->refuseFirst = unsigned(n);
+    } else if (opt == "--malformed") {
+        if (!parseMalformed(val, &c->malformed)) {
+            *error = "--malformed: expected tag, length, signature, nbytes, nsamp, keocmp or "
+                     "ack, got '" + val + "'";
+            return false;
+        }
+    } else {
+        *error = "unknown option " + opt;
+        return false;
+    }
+    return true;
+}
+
+bool applyFlag(const std::string &opt, HalodConfig *c) {
+    if (opt == "--int16")
+        c->int16 = true;
+    else if (opt == "--compress16")
+        c->compress16 = true;
+    else if (opt == "--drop-every")
+        c->dropEvery = true;
+    else if (opt == "--heartbeats-only")
+        c->heartbeatsOnly = true;
+    else if (opt == "--verbose")
+        c->verbose = true;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+const char *halodUsage() { return kUsage; }
+
+bool halodParseSynthetic(const std::string &text, HalodSyntheticSpec *spec, std::string *error) {
+    auto fail = [&](const std::string &why) {
+        *error = "--synthetic '" + text + "': " + why;
+        return false;
+    };
+    size_t c1 = text.find(':');
+    size_t c2 = c1 == std::string::npos ? c1 : text.find(':', c1 + 1);
+    if (c2 == std::string::npos)
+        return fail("expected STA.CHA.LOC:RATE:BEGIN:END");
+    std::string name = text.substr(0, c1), rate = text.substr(c1 + 1, c2 - c1 - 1);
+    std::string times = text.substr(c2 + 1);
+
+    size_t d1 = name.find('.');
+    size_t d2 = d1 == std::string::npos ? d1 : name.find('.', d1 + 1);
+    if (d1 == std::string::npos || d1 == 0 || d1 + 1 == name.size() || d1 + 1 == d2)
+        return fail("the name needs a station and a channel (STA.CHA or STA.CHA.LOC)");
+    spec->sta = name.substr(0, d1);
+    spec->cha = d2 == std::string::npos ? name.substr(d1 + 1) : name.substr(d1 + 1, d2 - d1 - 1);
+    spec->loc = d2 == std::string::npos ? "" : name.substr(d2 + 1);
+    if (spec->sta.size() > 7 || spec->cha.size() > 3 || spec->loc.size() > 2 ||
+        name.find_first_of("*?") != std::string::npos)
+        return fail("station, channel and location have at most 7, 3 and 2 characters, "
+                    "no wildcards");
+
+    char *end = nullptr;
+    spec->rate = std::strtod(rate.c_str(), &end);
+    if (rate.empty() || *end != '\0' || !(spec->rate >= 1.0 / 32767) || spec->rate > 32767)
+        return fail("the rate must be a number of samples per second from 1/32767 to 32767");
+
+    // ISO times contain colons themselves: the split between BEGIN and END is the one colon at
+    // which both halves read as times.
+    int found = 0;
+    for (size_t pos = times.find(':'); pos != std::string::npos; pos = times.find(':', pos + 1)) {
+        double b = 0, e = 0;
+        if (halodParseTime(times.substr(0, pos), &b) && halodParseTime(times.substr(pos + 1), &e)) {
+            spec->begin = b;
+            spec->end = e;
+            ++found;
+        }
+    }
+    if (found != 1)
+        return fail("BEGIN and END must be ISO 8601 UTC times or seconds since 1970");
+    if (std::ceil((spec->end - spec->begin) * spec->rate - 0.01) < 1)
+        return fail("END must lie at least one sample after BEGIN");
+    return true;
+}
+
+HalodArgs halodParseArgs(int argc, const char *const *argv, HalodConfig *config,
+                         std::string *error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return HalodArgs::Help;
+        if (arg.rfind("--", 0) != 0) {
+            *error = "unexpected argument '" + arg + "'";
+            return HalodArgs::Error;
+        }
+        size_t eq = arg.find('=');
+        std::string opt = arg.substr(0, eq);
+        if (eq == std::string::npos && applyFlag(opt, config))
+            continue;
+        std::string val;
+        if (eq != std::string::npos) {
+            val = arg.substr(eq + 1);
+        } else if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
+            val = argv[++i];
+        } else {
+            // Either a known option without its value or an unknown one.
+            HalodConfig probe;
+            std::string why;
+            bool known = applyValue(opt, "0", &probe, &why) || why.rfind("unknown", 0) != 0;
+            *error = known ? opt + " needs a value" : "unknown option " + opt;
+            return HalodArgs::Error;
+        }
+        if (!applyValue(opt, val, config, error))
+            return HalodArgs::Error;
+    }
+    if (config->compress16 && !config->int16) {
+        *error = "--compress16 needs --int16";
+        return HalodArgs::Error;
+    }
+    return HalodArgs::Run;
+}
