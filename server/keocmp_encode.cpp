@@ -7,8 +7,6 @@ uint32_t magnitude(int32_t value) {
     return value < 0 ? 0u - uint32_t(value) : uint32_t(value);
 }
 
-int32_t difference(int32_t cur, int32_t prev) { return int32_t(uint32_t(cur) - uint32_t(prev)); }
-
 } // namespace
 
 size_t halodKeoValueLen(int32_t value) {
@@ -44,14 +42,21 @@ size_t halodKeoPutValue(uint8_t *out, int32_t value) {
 
 size_t halodKeoEncode(const int32_t *samples, size_t n, uint8_t *out, size_t cap, size_t *count) {
     size_t pos = 0, i = 0;
-    int32_t prev = 0;
+    uint32_t prev = 0;
     for (; i < n; ++i) {
-        int32_t value = i == 0 ? samples[0] : difference(samples[i], prev);
-        // Away from the end of the buffer every value fits; only near it is the length checked.
-        if (cap - pos < HALOD_KEO_MAX_VALUE_LEN && halodKeoValueLen(value) > cap - pos)
-            break;
-        pos += halodKeoPutValue(out + pos, value);
-        prev = samples[i];
+        const uint32_t cur = uint32_t(samples[i]);
+        const uint32_t value = i == 0 ? cur : cur - prev; // wraps in 32 bits
+        // Most differences of seismic data fit the first byte: that path has no further branch.
+        const uint32_t sign = value >> 31;
+        const uint32_t mag = (value ^ (0u - sign)) + sign;
+        if (mag < 64 && pos < cap) {
+            out[pos++] = uint8_t((mag << 1) | sign);
+        } else {
+            if (halodKeoValueLen(int32_t(value)) > cap - pos)
+                break;
+            pos += halodKeoPutValue(out + pos, int32_t(value));
+        }
+        prev = cur;
     }
     *count = i;
     return pos;
