@@ -76,9 +76,9 @@ Stream encode() {
     while (i < s.samples.size()) {
         size_t n = 0, used = 0;
         while (i + n < s.samples.size()) {
-            int32_t value = n == 0 ? s.samples[i]
-                                   : int32_t(uint32_t(s.samples[i + n]) -
-                                             uint32_t(s.samples[i + n - 1]));
+            int32_t value =
+                n == 0 ? s.samples[i]
+                       : int32_t(uint32_t(s.samples[i + n]) - uint32_t(s.samples[i + n - 1]));
             size_t len = valueLen(value);
             if (used + len > kPacketBytes)
                 break;

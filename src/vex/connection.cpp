@@ -7,7 +7,9 @@
 #include "vex/connection_p.h"
 #include "vex/log_p.h"
 
-void VexConnectionCloser::operator()(VEX_CONNECTION *vc) const { vexClose(vc); }
+void VexConnectionCloser::operator()(VEX_CONNECTION *vc) const {
+    vexClose(vc);
+}
 
 bool vexInitDefaultPar(VEX_PARAM *par) {
     if (par == nullptr) {
@@ -79,8 +81,7 @@ VEX_CONNECTION *vexInitiateDataRequest(const char *server, const VEX_PARAM *par,
     }
     uint32_t status = 0;
     if (!vexSendDataRequest(vc.get(), req, &status)) {
-        vexLog(vc->lp, 6, "%s: vexSendDataRequest: %s", "vexInitiateDataRequest",
-               strerror(errno));
+        vexLog(vc->lp, 6, "%s: vexSendDataRequest: %s", "vexInitiateDataRequest", strerror(errno));
         return nullptr;
     }
     vexKeepSentRequest(vc.get(), req, status);

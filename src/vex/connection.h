@@ -27,7 +27,7 @@ struct VEX_PARAM {
     WEFT_ATTR attr;
     int debug = 0;
     LOGIO *lp = nullptr;
-    int decompress = 1;                         ///< hand out packets decoded
+    int decompress = 1;                           ///< hand out packets decoded
     uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS; ///< pause before reconnecting (tests lower it)
 };
 

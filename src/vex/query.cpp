@@ -15,7 +15,9 @@ uint32_t connectionTimeout(WEFT_HANDLE *wh) {
     return wh->attr.timeout;
 }
 
-bool cancelled(const WEFT_HANDLE *wh) { return wh->attr.cancel && wh->attr.cancel->load(); }
+bool cancelled(const WEFT_HANDLE *wh) {
+    return wh->attr.cancel && wh->attr.cancel->load();
+}
 
 // Collects records of one frame type until the end frame. A server that keeps the connection
 // alive with other frames but sends no record is given up after the connection's time-out.

@@ -22,13 +22,15 @@ bool pause(const VEX_CONNECTION *vc, uint32_t ms) {
         auto now = Clock::now();
         if (now >= until)
             return true;
-        std::this_thread::sleep_for(std::min<Clock::duration>(until - now,
-                                                              std::chrono::milliseconds(20)));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
     }
     return false;
 }
 
-const char *peer(const VEX_CONNECTION *vc) { return vc->weft ? vc->weft->ident : ""; }
+const char *peer(const VEX_CONNECTION *vc) {
+    return vc->weft ? vc->weft->ident : "";
+}
 
 // The part of the current request still to be delivered: every time-window entry not yet done,
 // from its advanced begin.

@@ -135,8 +135,7 @@ bool append(VEX_ACK_LIST *list, std::vector<Entry> &entries, uint32_t frameType,
     return true;
 }
 
-template <class Entry>
-bool copyEntries(const std::vector<Entry> &from, std::vector<Entry> &to) {
+template <class Entry> bool copyEntries(const std::vector<Entry> &from, std::vector<Entry> &to) {
     try {
         to = from;
         return true;

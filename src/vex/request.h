@@ -124,9 +124,7 @@ struct VEX_DATA_REQUEST {
     std::vector<VEX_SEQNO_REQ> seqno;
 
     /// Number of entries of the request's type.
-    uint32_t nreq() const {
-        return uint32_t(type == VEX_REQ_SEQNO ? seqno.size() : twind.size());
-    }
+    uint32_t nreq() const { return uint32_t(type == VEX_REQ_SEQNO ? seqno.size() : twind.size()); }
 };
 
 /// The entries collected while an acknowledgment is read; type is the frame type of the first

@@ -34,7 +34,8 @@ const char *seqnoText(const VEX_SEQNO &seqno, char *buf, size_t size) {
         return "[        forever         ]";
     default:
         snprintf(buf, size, "%08lx %08lx %08lx", (unsigned long)seqno.signature,
-                 (unsigned long)(seqno.counter >> 32), (unsigned long)(seqno.counter & 0xffffffffu));
+                 (unsigned long)(seqno.counter >> 32),
+                 (unsigned long)(seqno.counter & 0xffffffffu));
         return buf;
     }
 }

@@ -51,11 +51,10 @@ TEST_F(Acknowledgment, GoldenAcknowledgmentBecomesTheCurrentRequest) {
 }
 
 TEST_F(Acknowledgment, HeartbeatsAreSkipped) {
-    pair.writeAll(concat({frameBytes(WEFT_TYPE_HEARTBEAT, {}),
-                          frameBytes(VEX_TYPE_REQ_POLICY, u32Bytes(3)),
-                          frameBytes(WEFT_TYPE_HEARTBEAT, {1, 2, 3}),
-                          frameBytes(VEX_TYPE_REQ_TWIND, twindPayload("A", 1, 2)),
-                          frameBytes(WEFT_TYPE_NULL, {})}));
+    pair.writeAll(concat(
+        {frameBytes(WEFT_TYPE_HEARTBEAT, {}), frameBytes(VEX_TYPE_REQ_POLICY, u32Bytes(3)),
+         frameBytes(WEFT_TYPE_HEARTBEAT, {1, 2, 3}),
+         frameBytes(VEX_TYPE_REQ_TWIND, twindPayload("A", 1, 2)), frameBytes(WEFT_TYPE_NULL, {})}));
     ASSERT_TRUE(ReceiveDataRequestAcknowledgment(vc.get(), &status));
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(vc->request.policy, 3u);
@@ -91,8 +90,8 @@ TEST_F(Acknowledgment, AlertEndsItWithTheEntriesSoFar) {
 }
 
 TEST_F(Acknowledgment, UnexpectedFrameTypeFailsWithStatus10) {
-    pair.writeAll(concat({frameBytes(VEX_TYPE_REQ_FORMAT, u32Bytes(1)),
-                          frameBytes(VEX_TYPE_GENERIC_TS, {0, 0})}));
+    pair.writeAll(concat(
+        {frameBytes(VEX_TYPE_REQ_FORMAT, u32Bytes(1)), frameBytes(VEX_TYPE_GENERIC_TS, {0, 0})}));
     EXPECT_FALSE(ReceiveDataRequestAcknowledgment(vc.get(), &status));
     EXPECT_EQ(status, 10u);
     EXPECT_EQ(log.matching("vexSendDataRequest:ReceiveDataRequestAcknowledgment: unexpected type "
@@ -120,9 +119,9 @@ TEST_F(Acknowledgment, LostConnectionGivesStatus3) {
     pair.closeServer();
     EXPECT_FALSE(ReceiveDataRequestAcknowledgment(vc.get(), &status));
     EXPECT_EQ(status, 3u);
-    EXPECT_EQ(log.matching("vexSendDataRequest:ReceiveDataRequestAcknowledgment: weftRecvFrame: ")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        log.matching("vexSendDataRequest:ReceiveDataRequestAcknowledgment: weftRecvFrame: ").size(),
+        1u);
 }
 
 TEST(SendDataRequest, NullArguments) {

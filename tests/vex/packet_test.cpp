@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <random>
 
 #include "support.h"
@@ -41,8 +41,8 @@ TEST(Keocmp, RefusesTruncatedAndOverlongValues) {
 }
 
 TEST(Keocmp, RoundTripsExtremesAndNoise) {
-    std::vector<int32_t> samples = {0, INT32_MAX, INT32_MIN, -1, 1, INT32_MIN, INT32_MAX, 63, 64,
-                                    -63, -64, 8191, 8192, -8192, 0};
+    std::vector<int32_t> samples = {0,  INT32_MAX, INT32_MIN, -1,   1,    INT32_MIN, INT32_MAX, 63,
+                                    64, -63,       -64,       8191, 8192, -8192,     0};
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0, 3000);
     for (int i = 0; i < 5000; ++i)

@@ -40,7 +40,8 @@ std::vector<uint8_t> sohPayload(const char *sta, double tofs, double tols) {
 }
 
 // A server answering one list query: it checks the request frame, then sends the frames.
-TestPeer::Script listServer(uint32_t requestType, std::vector<std::pair<uint32_t, std::vector<uint8_t>>> frames,
+TestPeer::Script listServer(uint32_t requestType,
+                            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> frames,
                             std::atomic<uint32_t> *seenType = nullptr) {
     return [=](WEFT_HANDLE *wh, int) {
         uint8_t buf[64];
@@ -124,20 +125,37 @@ TEST(Query, FailuresGiveNull) {
     auto shortSoh = sohPayload("ABC", 1, 2);
     shortSoh.resize(47);
     const FailCase cases[] = {
-        {"alert mid-list discards the records", VEX_TYPE_CNF_REQ,
-         {{VEX_TYPE_CNF, cnfPayload("ABC", "BHZ", 1, 1)}, {WEFT_TYPE_ALERT, u32Bytes(4)},
+        {"alert mid-list discards the records",
+         VEX_TYPE_CNF_REQ,
+         {{VEX_TYPE_CNF, cnfPayload("ABC", "BHZ", 1, 1)},
+          {WEFT_TYPE_ALERT, u32Bytes(4)},
           {WEFT_TYPE_NULL, {}}},
-         ECONNABORTED, "vexRequestCnf: vexWeftRecvStreamCnfList failed"},
-        {"server can't answer", VEX_TYPE_SOH_REQ, {{WEFT_TYPE_NOSUPPORT, {}}}, EOPNOTSUPP,
-         "vexRequestSoh: vexWeftRecvStreamSohList failed"},
-        {"record longer than the buffer", VEX_TYPE_CNF_REQ, {{VEX_TYPE_CNF, big}}, EINVAL,
+         ECONNABORTED,
          "vexRequestCnf: vexWeftRecvStreamCnfList failed"},
-        {"soh record longer than its buffer", VEX_TYPE_SOH_REQ, {{VEX_TYPE_SOH, bigSoh}}, EINVAL,
+        {"server can't answer",
+         VEX_TYPE_SOH_REQ,
+         {{WEFT_TYPE_NOSUPPORT, {}}},
+         EOPNOTSUPP,
          "vexRequestSoh: vexWeftRecvStreamSohList failed"},
-        {"short record", VEX_TYPE_SOH_REQ, {{VEX_TYPE_SOH, shortSoh}}, EBADMSG,
+        {"record longer than the buffer",
+         VEX_TYPE_CNF_REQ,
+         {{VEX_TYPE_CNF, big}},
+         EINVAL,
+         "vexRequestCnf: vexWeftRecvStreamCnfList failed"},
+        {"soh record longer than its buffer",
+         VEX_TYPE_SOH_REQ,
+         {{VEX_TYPE_SOH, bigSoh}},
+         EINVAL,
          "vexRequestSoh: vexWeftRecvStreamSohList failed"},
-        {"connection dropped mid-list", VEX_TYPE_CNF_REQ,
-         {{VEX_TYPE_CNF, cnfPayload("ABC", "BHZ", 1, 1)}}, ECONNRESET,
+        {"short record",
+         VEX_TYPE_SOH_REQ,
+         {{VEX_TYPE_SOH, shortSoh}},
+         EBADMSG,
+         "vexRequestSoh: vexWeftRecvStreamSohList failed"},
+        {"connection dropped mid-list",
+         VEX_TYPE_CNF_REQ,
+         {{VEX_TYPE_CNF, cnfPayload("ABC", "BHZ", 1, 1)}},
+         ECONNRESET,
          "vexRequestCnf: vexWeftRecvStreamCnfList failed"},
     };
     for (const FailCase &c : cases) {
@@ -145,9 +163,8 @@ TEST(Query, FailuresGiveNull) {
         LogCapture log(6);
         VEX_PARAM par = peer.param(log.log());
         errno = 0;
-        bool null = c.requestType == VEX_TYPE_CNF_REQ
-                        ? vexGetCnf("127.0.0.1", &par) == nullptr
-                        : vexGetSoh("127.0.0.1", &par) == nullptr;
+        bool null = c.requestType == VEX_TYPE_CNF_REQ ? vexGetCnf("127.0.0.1", &par) == nullptr
+                                                      : vexGetSoh("127.0.0.1", &par) == nullptr;
         EXPECT_TRUE(null) << c.what;
         EXPECT_EQ(errno, c.error) << c.what;
         EXPECT_EQ(log.matching(c.message).size(), 1u) << c.what;

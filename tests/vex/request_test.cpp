@@ -41,12 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SpecCase{"+ABC.BHZ.00+DEF,LHZ", {{"ABC", "BHZ", "00"}, {"DEF", "LHZ", "  "}}, true},
         SpecCase{"ABCDEFGHIJ.BHZZ.0012", {{"ABCDEFG", "BHZ", "00"}}, true},
-        SpecCase{nullptr, {{"*", "*", "*"}}, true},
-        SpecCase{"", {}, true},
+        SpecCase{nullptr, {{"*", "*", "*"}}, true}, SpecCase{"", {}, true},
         SpecCase{"++", {}, true},
         SpecCase{"A:B;C+D/E\\F+G.H.I.J", {{"A", "B", "C"}, {"D", "E", "F"}, {"G", "H", "I"}}, true},
-        SpecCase{"ABC", {}, false},
-        SpecCase{"ABC.BHZ+DEF", {}, false}));
+        SpecCase{"ABC", {}, false}, SpecCase{"ABC.BHZ+DEF", {}, false}));
 
 TEST(StreamName, MatchComparesAllThreeFieldsExactly) {
     VEX_STREAM_NAME a = streamName("ABC", "BHZ", "00");

@@ -26,9 +26,9 @@ public:
         int n;
     };
     struct Fate {
-        int packets;     // packets sent before the connection ends
-        uint32_t alert;  // 0: just drop
-        bool halfFrame;  // break off in the middle of the next frame
+        int packets;    // packets sent before the connection ends
+        uint32_t alert; // 0: just drop
+        bool halfFrame; // break off in the middle of the next frame
     };
     static constexpr double kT0 = 1000.0;
     static constexpr double kDt = 0.25; // exact in binary, so resume times compare exactly
@@ -179,8 +179,8 @@ TEST(Resume, FinishedStreamsAreNotRequestedAgain) {
     WindowServer server({{streamName("A", "BHZ", "00"), 5}, {streamName("B", "BHZ", "00"), 30}},
                         {{3, 0, false}});
     VEX_PARAM par = server.param(nullptr);
-    VexRequestPtr req(vexAllocSimpleDataRequest(WindowServer::kT0, WindowServer::kT0 + 100,
-                                                "A.BHZ.00+B.BHZ.00"));
+    VexRequestPtr req(
+        vexAllocSimpleDataRequest(WindowServer::kT0, WindowServer::kT0 + 100, "A.BHZ.00+B.BHZ.00"));
     req->twind[0].end = WindowServer::kT0 + WindowServer::kDt * 4; // A's last sample
     VexConnectionPtr vc(vexInitiateDataRequest("127.0.0.1", &par, req.get()));
     ASSERT_TRUE(vc);
@@ -196,8 +196,7 @@ TEST(Resume, FinishedStreamsAreNotRequestedAgain) {
 TEST(Resume, ForeverEntriesAreResumedFromTheirAdvancedBegin) {
     WindowServer server({{streamName("A", "BHZ", "00"), 20}}, {{1, 0, false}, {1, 0, false}});
     VEX_PARAM par = server.param(nullptr);
-    VexRequestPtr req(
-        vexAllocSimpleDataRequest(WindowServer::kT0, VEX_TIME_FOREVER, "A.BHZ.00"));
+    VexRequestPtr req(vexAllocSimpleDataRequest(WindowServer::kT0, VEX_TIME_FOREVER, "A.BHZ.00"));
     VexConnectionPtr vc(vexInitiateDataRequest("127.0.0.1", &par, req.get()));
     ASSERT_TRUE(vc);
     EXPECT_EQ(readAll(vc.get())["A"], iota(20));
@@ -285,7 +284,8 @@ TEST(Stop, RaisedFromAnotherThreadEndsABlockedFrameWait) {
     VexConnectionPtr vc(vexInitiateDataRequest("127.0.0.1", &par, req.get()));
     ASSERT_TRUE(vc);
     VexReadStatus status = VEX_READ_PACKET;
-    auto took = stopWhile(vc.get(), [] { return true; }, vexStop, &status);
+    auto took = stopWhile(
+        vc.get(), [] { return true; }, vexStop, &status);
     EXPECT_EQ(status, VEX_READ_STOPPED);
     EXPECT_LT(took, std::chrono::milliseconds(1500));
     // Once raised it stays raised: the next read returns at once.
@@ -306,8 +306,8 @@ TEST(Stop, EndsTheResumePause) {
     ASSERT_TRUE(vc);
     VexReadStatus status = VEX_READ_PACKET;
     auto took = stopWhile(
-        vc.get(), [&] { return !log.matching("vexReadGenericTS:ReadNextFrame").empty(); },
-        vexStop, &status);
+        vc.get(), [&] { return !log.matching("vexReadGenericTS:ReadNextFrame").empty(); }, vexStop,
+        &status);
     EXPECT_EQ(status, VEX_READ_STOPPED);
     EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
@@ -329,8 +329,7 @@ TEST(Stop, EndsTheReconnectionAttempts) {
     peer.reset(); // the server is gone
     VexReadStatus status = VEX_READ_PACKET;
     auto took = stopWhile(
-        vc.get(), [&] { return !log.matching("contacting 127.0.0.1:").empty(); }, vexStop,
-        &status);
+        vc.get(), [&] { return !log.matching("contacting 127.0.0.1:").empty(); }, vexStop, &status);
     EXPECT_EQ(status, VEX_READ_STOPPED);
     EXPECT_LT(took, std::chrono::milliseconds(1500));
 }

@@ -15,10 +15,13 @@
 namespace vextest {
 
 LogCapture::LogCapture(int threshold) {
-    logioInit(&log_, nullptr, [this](const char *text) {
-        std::lock_guard<std::mutex> guard(lock_);
-        lines_.emplace_back(text);
-    }, "test");
+    logioInit(
+        &log_, nullptr,
+        [this](const char *text) {
+            std::lock_guard<std::mutex> guard(lock_);
+            lines_.emplace_back(text);
+        },
+        "test");
     logioSetThreshold(&log_, threshold);
 }
 
@@ -158,7 +161,9 @@ std::vector<uint8_t> u32Bytes(uint32_t value) {
     return out;
 }
 
-std::vector<uint8_t> alertFrame(uint32_t code) { return frameBytes(WEFT_TYPE_ALERT, u32Bytes(code)); }
+std::vector<uint8_t> alertFrame(uint32_t code) {
+    return frameBytes(WEFT_TYPE_ALERT, u32Bytes(code));
+}
 
 VEX_STREAM_NAME streamName(const char *sta, const char *chn, const char *loc) {
     VEX_STREAM_NAME name;
@@ -266,7 +271,8 @@ bool sendAck(WEFT_HANDLE *wh, const VEX_DATA_REQUEST &req) {
 
 TestPeer::TestPeer(Script script, uint32_t handshakeTimeoutMs)
     : script_(std::move(script)), handshakeTimeoutMs_(handshakeTimeoutMs) {
-    logioInit(&quiet_, nullptr, [](const char *) {}, "peer");
+    logioInit(
+        &quiet_, nullptr, [](const char *) {}, "peer");
     listen_ = listenLoopback(&port_);
     thread_ = std::thread([this] { run(); });
 }
