@@ -101,11 +101,11 @@ void vexUpdateRequestEntry(VEX_DATA_REQUEST *req, const VEX_GENERIC_TS *pkt) {
 }
 
 bool Reconnect(VEX_CONNECTION *vc) {
+    if (vc->weft)
+        return true;
     VexRequestPtr req = unfinishedRequest(vc);
     if (!req)
         return false;
-    if (vc->weft)
-        return true;
     for (;;) {
         if (vexStopped(vc))
             break;
