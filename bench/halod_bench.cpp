@@ -36,7 +36,8 @@ HalodConfig dayConfig() {
     HalodConfig c;
     c.port = 0;
     static LOGIO quiet;
-    logioInit(&quiet, nullptr, [](const char *) {}, "halod");
+    logioInit(
+        &quiet, nullptr, [](const char *) {}, "halod");
     c.log = &quiet;
     const char *cha[] = {"HHZ", "HHN", "HHE"};
     for (int i = 0; i < kChannels; ++i)
@@ -139,7 +140,8 @@ void BM_GenerateEncode(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kChunk));
     state.counters["bytes_per_sample"] =
         double(bytes) / double(state.iterations() * int64_t(kChunk));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     gGenerateEncodeRate = double(state.iterations() * int64_t(kChunk)) / seconds;
 }
 BENCHMARK(BM_GenerateEncode);

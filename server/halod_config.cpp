@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "server/time_text.h"
@@ -73,9 +74,12 @@ bool parseUnsigned(const std::string &text, uint64_t max, uint64_t *value) {
 
 bool parseMalformed(const std::string &text, HalodMalformed *kind) {
     static const std::map<std::string, HalodMalformed> kinds = {
-        {"tag", HalodMalformed::Tag},           {"length", HalodMalformed::Length},
-        {"signature", HalodMalformed::Signature}, {"nbytes", HalodMalformed::Nbytes},
-        {"nsamp", HalodMalformed::Nsamp},       {"keocmp", HalodMalformed::Keocmp},
+        {"tag", HalodMalformed::Tag},
+        {"length", HalodMalformed::Length},
+        {"signature", HalodMalformed::Signature},
+        {"nbytes", HalodMalformed::Nbytes},
+        {"nsamp", HalodMalformed::Nsamp},
+        {"keocmp", HalodMalformed::Keocmp},
         {"ack", HalodMalformed::Ack}};
     auto it = kinds.find(text);
     if (it == kinds.end())
@@ -99,103 +103,131 @@ bool parseOrder(const std::string &text, bool *swapped) {
     return true;
 }
 
-// Applies one option with a value; false with the reason in error.
-bool applyValue(const std::string &opt, const std::string &val, HalodConfig *c,
-                std::string *error) {
-    uint64_t n = 0;
-    auto number = [&](uint64_t max) {
-        if (parseUnsigned(val, max, &n))
-            return true;
-        *error = opt + ": expected a whole number from 0 to " + std::to_string(max) + ", got '" +
-                 val + "'";
-        return false;
+// Reads a whole number from 0 to max into *value; false with the reason in error.
+bool number(const std::string &opt, const std::string &val, uint64_t max, uint64_t *value,
+            std::string *error) {
+    if (parseUnsigned(val, max, value))
+        return true;
+    *error =
+        opt + ": expected a whole number from 0 to " + std::to_string(max) + ", got '" + val + "'";
+    return false;
+}
+
+using Setter = std::function<bool(const std::string &opt, const std::string &val, HalodConfig *c,
+                                  std::string *error)>;
+
+// An option whose value is a whole number from min to max, stored by store.
+template <class Store> Setter numeric(uint64_t min, uint64_t max, Store store) {
+    return [=](const std::string &opt, const std::string &val, HalodConfig *c, std::string *error) {
+        uint64_t n = 0;
+        if (!number(opt, val, max, &n, error))
+            return false;
+        if (n < min) {
+            *error = opt + ": at least " + std::to_string(min);
+            return false;
+        }
+        store(c, n);
+        return true;
     };
-    if (opt == "--port") {
-        if (!number(65535))
-            return false;
-        c->port = int(n);
-    } else if (opt == "--bind") {
-        in_addr addr{};
-        if (inet_pton(AF_INET, val.c_str(), &addr) != 1) {
-            *error = "--bind: not a dotted IPv4 address: '" + val + "'";
-            return false;
-        }
-        c->bind = val;
-    } else if (opt == "--port-file") {
-        c->portFile = val;
-    } else if (opt == "--max-clients") {
-        if (!number(1024))
-            return false;
-        if (n == 0) {
-            *error = "--max-clients: at least 1";
-            return false;
-        }
-        c->maxClients = unsigned(n);
-    } else if (opt == "--client-timeout" || opt == "--client-sndbuf" ||
-               opt == "--client-rcvbuf") {
-        if (!number(UINT32_MAX))
-            return false;
-        uint32_t *field = opt == "--client-timeout"  ? &c->clientTimeoutMs
-                          : opt == "--client-sndbuf" ? &c->clientSndbuf
-                                                     : &c->clientRcvbuf;
-        *field = uint32_t(n);
-    } else if (opt == "--heartbeat") {
-        char *end = nullptr;
-        double s = std::strtod(val.c_str(), &end);
-        if (val.empty() || *end != '\0' || !(s > 0) || s > 86400) {
-            *error = "--heartbeat: expected seconds between 0 and 86400, got '" + val + "'";
-            return false;
-        }
-        c->heartbeatSec = s;
-    } else if (opt == "--mseed") {
-        c->mseedFiles.push_back(val);
-    } else if (opt == "--synthetic") {
-        HalodSyntheticSpec spec;
-        if (!halodParseSynthetic(val, &spec, error))
-            return false;
-        c->synthetic.push_back(spec);
-    } else if (opt == "--order") {
-        if (!parseOrder(val, &c->swapped)) {
-            *error = "--order: expected native, swapped, little or big, got '" + val + "'";
-            return false;
-        }
-    } else if (opt == "--packet-samples") {
-        if (!number(1u << 20))
-            return false;
-        c->packetSamples = size_t(n);
-    } else if (opt == "--drop-after") {
-        if (!number(INT64_MAX))
-            return false;
-        c->dropAfter = int64_t(n);
-    } else if (opt == "--alert-after") {
-        size_t colon = val.find(':');
-        uint64_t code = 0;
-        if (colon == std::string::npos || !parseUnsigned(val.substr(0, colon), INT64_MAX, &n) ||
-            !parseUnsigned(val.substr(colon + 1), UINT32_MAX, &code)) {
-            *error = "--alert-after: expected N:CODE, got '" + val + "'";
-            return false;
-        }
-        c->alertAfter = int64_t(n);
-        c->alertCode = uint32_t(code);
-    } else if (opt == "--packet-delay") {
-        if (!number(3600000))
-            return false;
-        c->packetDelayMs = uint32_t(n);
-    } else if (opt == "--refuse-first") {
-        if (!number(UINT32_MAX))
-            return false;
-        c->refuseFirst = unsigned(n);
-    } else if (opt == "--malformed") {
-        if (!parseMalformed(val, &c->malformed)) {
-            *error = "--malformed: expected tag, length, signature, nbytes, nsamp, keocmp or "
-                     "ack, got '" + val + "'";
-            return false;
-        }
-    } else {
-        *error = "unknown option " + opt;
+}
+
+bool setBind(const std::string &, const std::string &val, HalodConfig *c, std::string *error) {
+    in_addr addr{};
+    if (inet_pton(AF_INET, val.c_str(), &addr) != 1) {
+        *error = "--bind: not a dotted IPv4 address: '" + val + "'";
         return false;
     }
+    c->bind = val;
     return true;
+}
+
+bool setHeartbeat(const std::string &, const std::string &val, HalodConfig *c, std::string *error) {
+    char *end = nullptr;
+    double s = std::strtod(val.c_str(), &end);
+    if (val.empty() || *end != '\0' || !(s > 0) || s > 86400) {
+        *error = "--heartbeat: expected seconds between 0 and 86400, got '" + val + "'";
+        return false;
+    }
+    c->heartbeatSec = s;
+    return true;
+}
+
+bool setSynthetic(const std::string &, const std::string &val, HalodConfig *c, std::string *error) {
+    HalodSyntheticSpec spec;
+    if (!halodParseSynthetic(val, &spec, error))
+        return false;
+    c->synthetic.push_back(spec);
+    return true;
+}
+
+bool setOrder(const std::string &, const std::string &val, HalodConfig *c, std::string *error) {
+    if (parseOrder(val, &c->swapped))
+        return true;
+    *error = "--order: expected native, swapped, little or big, got '" + val + "'";
+    return false;
+}
+
+bool setAlertAfter(const std::string &, const std::string &val, HalodConfig *c,
+                   std::string *error) {
+    size_t colon = val.find(':');
+    uint64_t n = 0, code = 0;
+    if (colon == std::string::npos || !parseUnsigned(val.substr(0, colon), INT64_MAX, &n) ||
+        !parseUnsigned(val.substr(colon + 1), UINT32_MAX, &code)) {
+        *error = "--alert-after: expected N:CODE, got '" + val + "'";
+        return false;
+    }
+    c->alertAfter = int64_t(n);
+    c->alertCode = uint32_t(code);
+    return true;
+}
+
+bool setMalformed(const std::string &, const std::string &val, HalodConfig *c, std::string *error) {
+    if (parseMalformed(val, &c->malformed))
+        return true;
+    *error = "--malformed: expected tag, length, signature, nbytes, nsamp, keocmp or ack, got '" +
+             val + "'";
+    return false;
+}
+
+// Every option that takes a value.
+const std::map<std::string, Setter> &valueOptions() {
+    static const std::map<std::string, Setter> options = {
+        {"--port", numeric(0, 65535, [](HalodConfig *c, uint64_t n) { c->port = int(n); })},
+        {"--bind", setBind},
+        {"--port-file",
+         [](const std::string &, const std::string &val, HalodConfig *c, std::string *) {
+             c->portFile = val;
+             return true;
+         }},
+        {"--max-clients",
+         numeric(1, 1024, [](HalodConfig *c, uint64_t n) { c->maxClients = unsigned(n); })},
+        {"--client-timeout",
+         numeric(0, UINT32_MAX,
+                 [](HalodConfig *c, uint64_t n) { c->clientTimeoutMs = uint32_t(n); })},
+        {"--client-sndbuf",
+         numeric(0, UINT32_MAX, [](HalodConfig *c, uint64_t n) { c->clientSndbuf = uint32_t(n); })},
+        {"--client-rcvbuf",
+         numeric(0, UINT32_MAX, [](HalodConfig *c, uint64_t n) { c->clientRcvbuf = uint32_t(n); })},
+        {"--heartbeat", setHeartbeat},
+        {"--mseed",
+         [](const std::string &, const std::string &val, HalodConfig *c, std::string *) {
+             c->mseedFiles.push_back(val);
+             return true;
+         }},
+        {"--synthetic", setSynthetic},
+        {"--order", setOrder},
+        {"--packet-samples",
+         numeric(0, 1u << 20, [](HalodConfig *c, uint64_t n) { c->packetSamples = size_t(n); })},
+        {"--drop-after",
+         numeric(0, INT64_MAX, [](HalodConfig *c, uint64_t n) { c->dropAfter = int64_t(n); })},
+        {"--alert-after", setAlertAfter},
+        {"--packet-delay",
+         numeric(0, 3600000, [](HalodConfig *c, uint64_t n) { c->packetDelayMs = uint32_t(n); })},
+        {"--refuse-first",
+         numeric(0, UINT32_MAX, [](HalodConfig *c, uint64_t n) { c->refuseFirst = unsigned(n); })},
+        {"--malformed", setMalformed},
+    };
+    return options;
 }
 
 bool applyFlag(const std::string &opt, HalodConfig *c) {
@@ -216,7 +248,9 @@ bool applyFlag(const std::string &opt, HalodConfig *c) {
 
 } // namespace
 
-const char *halodUsage() { return kUsage; }
+const char *halodUsage() {
+    return kUsage;
+}
 
 bool halodParseSynthetic(const std::string &text, HalodSyntheticSpec *spec, std::string *error) {
     auto fail = [&](const std::string &why) {
@@ -279,20 +313,21 @@ HalodArgs halodParseArgs(int argc, const char *const *argv, HalodConfig *config,
         std::string opt = arg.substr(0, eq);
         if (eq == std::string::npos && applyFlag(opt, config))
             continue;
+        auto setter = valueOptions().find(opt);
+        if (setter == valueOptions().end()) {
+            *error = "unknown option " + opt;
+            return HalodArgs::Error;
+        }
         std::string val;
         if (eq != std::string::npos) {
             val = arg.substr(eq + 1);
         } else if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
             val = argv[++i];
         } else {
-            // Either a known option without its value or an unknown one.
-            HalodConfig probe;
-            std::string why;
-            bool known = applyValue(opt, "0", &probe, &why) || why.rfind("unknown", 0) != 0;
-            *error = known ? opt + " needs a value" : "unknown option " + opt;
+            *error = opt + " needs a value";
             return HalodArgs::Error;
         }
-        if (!applyValue(opt, val, config, error))
+        if (!setter->second(opt, val, config, error))
             return HalodArgs::Error;
     }
     if (config->compress16 && !config->int16) {

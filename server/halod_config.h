@@ -23,31 +23,31 @@ enum class HalodMalformed {
 };
 
 struct HalodConfig {
-    int port = 39136;                ///< 0: an ephemeral port
-    std::string bind = "127.0.0.1";  ///< dotted IPv4 address to listen on; 0.0.0.0 for any
-    std::string portFile;            ///< where the bound port number is written (halodMain)
+    int port = 39136;               ///< 0: an ephemeral port
+    std::string bind = "127.0.0.1"; ///< dotted IPv4 address to listen on; 0.0.0.0 for any
+    std::string portFile;           ///< where the bound port number is written (halodMain)
     std::vector<std::string> mseedFiles;
     std::vector<HalodSyntheticSpec> synthetic;
-    unsigned maxClients = 64;        ///< clients served at once; more get alert 5
-    uint32_t clientTimeoutMs = 0;    ///< handshake parameter 3; 0: not sent
-    uint32_t clientSndbuf = 0;       ///< handshake parameter 4; 0: not sent
-    uint32_t clientRcvbuf = 0;       ///< handshake parameter 5; 0: not sent
-    double heartbeatSec = 10.0;      ///< heartbeat interval while idle
-    bool int16 = false;              ///< type-2 packets where the samples fit
-    bool compress16 = false;         ///< keocmp type-2 packets too
-    bool swapped = false;            ///< byte-reversed uncompressed samples, order byte 1
-    size_t packetSamples = 0;        ///< samples per packet at most; 0: as many as fit
-    bool verbose = false;            ///< progress lines (level 7) in the log
-    LOGIO *log = nullptr;            ///< in-process log; null: halod's own log on standard output
+    unsigned maxClients = 64;     ///< clients served at once; more get alert 5
+    uint32_t clientTimeoutMs = 0; ///< handshake parameter 3; 0: not sent
+    uint32_t clientSndbuf = 0;    ///< handshake parameter 4; 0: not sent
+    uint32_t clientRcvbuf = 0;    ///< handshake parameter 5; 0: not sent
+    double heartbeatSec = 10.0;   ///< heartbeat interval while idle
+    bool int16 = false;           ///< type-2 packets where the samples fit
+    bool compress16 = false;      ///< keocmp type-2 packets too
+    bool swapped = false;         ///< byte-reversed uncompressed samples, order byte 1
+    size_t packetSamples = 0;     ///< samples per packet at most; 0: as many as fit
+    bool verbose = false;         ///< progress lines (level 7) in the log
+    LOGIO *log = nullptr;         ///< in-process log; null: halod's own log on standard output
 
     // Fault injection. "First" means the first data request the server serves, unless dropEvery.
-    int64_t dropAfter = -1;          ///< close without alert after this many packets; -1: off
-    bool dropEvery = false;          ///< dropAfter, alertAfter and malformed on every request
-    int64_t alertAfter = -1;         ///< send alertCode after this many packets, then close
+    int64_t dropAfter = -1;  ///< close without alert after this many packets; -1: off
+    bool dropEvery = false;  ///< dropAfter, alertAfter and malformed on every request
+    int64_t alertAfter = -1; ///< send alertCode after this many packets, then close
     uint32_t alertCode = 0;
-    bool heartbeatsOnly = false;     ///< after the acknowledgment only heartbeats
-    uint32_t packetDelayMs = 0;      ///< pause before each packet
-    unsigned refuseFirst = 0;        ///< close the first N accepted connections at once
+    bool heartbeatsOnly = false; ///< after the acknowledgment only heartbeats
+    uint32_t packetDelayMs = 0;  ///< pause before each packet
+    unsigned refuseFirst = 0;    ///< close the first N accepted connections at once
     HalodMalformed malformed = HalodMalformed::None;
 };
 

@@ -41,7 +41,9 @@ HalodServer::HalodServer(HalodConfig config) : config_(std::move(config)) {
     log_ = ownLog_.get();
 }
 
-HalodServer::~HalodServer() { stop(); }
+HalodServer::~HalodServer() {
+    stop();
+}
 
 bool HalodServer::load() {
     streams_.clear();

@@ -1,3 +1,5 @@
 #include "server/halod_main.h"
 
-int main(int argc, char **argv) { return halodMain(argc, argv); }
+int main(int argc, char **argv) {
+    return halodMain(argc, argv);
+}

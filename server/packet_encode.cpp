@@ -75,8 +75,7 @@ HalodPacketData halodEncodePacketData(const int32_t *samples, size_t n,
 size_t halodBuildPacket(uint8_t *payload, const HalodPacketHeader &base, const int32_t *samples,
                         size_t n, const HalodSampleFormat &format,
                         const std::function<double(uint32_t)> &timeOf, uint32_t *nsamp) {
-    HalodPacketData d = halodEncodePacketData(samples, n, format,
-                                              payload + HALOD_PACKET_HEADER_LEN,
+    HalodPacketData d = halodEncodePacketData(samples, n, format, payload + HALOD_PACKET_HEADER_LEN,
                                               HALOD_MAX_PACKET_DATA);
     *nsamp = d.nsamp;
     if (d.nsamp == 0)

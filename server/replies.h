@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "server/stream_store.h"
-#include "transport/weft.h"
 #include "server/vex_records.h"
+#include "transport/weft.h"
 
 struct HalodHandshakeParams {
     uint32_t pid = 0;

@@ -14,15 +14,15 @@
 #include "server/halod_config.h"
 #include "server/packet_encode.h"
 #include "server/stream_store.h"
-#include "transport/weft.h"
 #include "server/vex_records.h"
+#include "transport/weft.h"
 
 /// What every session of one server reads; the counters are shared between sessions.
 struct HalodShared {
     const HalodConfig &config;
     const std::vector<HalodStream> &streams;
     LOGIO *log;
-    const std::atomic<bool> &stopping; ///< sessions wind down, data requests get alert 9
+    const std::atomic<bool> &stopping;     ///< sessions wind down, data requests get alert 9
     std::atomic<uint64_t> dataRequests{0}; ///< data requests begun; the first gets the faults
 };
 
@@ -64,6 +64,7 @@ private:
                              size_t want);
     bool faultDue();
     bool injectMalformed(const std::vector<HalodWork> &work);
+    void sendBrokenFrame(const uint8_t *payload, size_t len);
     bool idle(int64_t ms);
     bool alert(uint32_t code);
     void alertAndClose(uint32_t code);

@@ -48,8 +48,8 @@ void HalodSession::serveData() {
         acked.push_back(w.ack);
     const uint32_t compress = compress_ == HALOD_COMP_KEOCMP ? HALOD_COMP_KEOCMP : HALOD_COMP_NONE;
     faults_ = shared_.dataRequests.fetch_add(1) == 0 || config_.dropEvery;
-    logioMsg(shared_.log, 7, "%s: data request, %zu entries, %zu streams, compress %u",
-             wh_->ident, entries_.size(), work.size(), compress);
+    logioMsg(shared_.log, 7, "%s: data request, %zu entries, %zu streams, compress %u", wh_->ident,
+             entries_.size(), work.size(), compress);
     bool cutAck = faults_ && config_.malformed == HalodMalformed::Ack;
     if (!sent(halodSendAck(wh_, 1, compress, policy_, acked, cutAck)))
         return;
@@ -113,10 +113,11 @@ int64_t HalodSession::sendPacket(const HalodStream &s, const HalodSegment &seg, 
     size_t want = size_t(std::min<int64_t>(last - index + 1, int64_t(kSampleWindow)));
     const int32_t *samples = samplesAt(s, seg, index, want);
     uint32_t nsamp = 0;
-    size_t len = halodBuildPacket(payload_.data(), headerFor(s), samples, want, sampleFormat_,
-                                  [&](uint32_t k) { return s.sampleTime(seg, index + k); }, &nsamp);
-    if (len == 0 || !sent(halodSendPayload(wh_, HALOD_TYPE_GENERIC_TS, payload_.data(),
-                                           uint32_t(len))))
+    size_t len = halodBuildPacket(
+        payload_.data(), headerFor(s), samples, want, sampleFormat_,
+        [&](uint32_t k) { return s.sampleTime(seg, index + k); }, &nsamp);
+    if (len == 0 ||
+        !sent(halodSendPayload(wh_, HALOD_TYPE_GENERIC_TS, payload_.data(), uint32_t(len))))
         return 0;
     ++packets_;
     return nsamp;
@@ -124,8 +125,8 @@ int64_t HalodSession::sendPacket(const HalodStream &s, const HalodSegment &seg, 
 
 // The samples from index on, at least want of them, generated or copied once: what one packet
 // leaves over is kept for the next.
-const int32_t *HalodSession::samplesAt(const HalodStream &s, const HalodSegment &seg,
-                                       int64_t index, size_t want) {
+const int32_t *HalodSession::samplesAt(const HalodStream &s, const HalodSegment &seg, int64_t index,
+                                       size_t want) {
     bool same = bufSeg_ == &seg && index >= bufFirst_ && index < bufFirst_ + int64_t(bufCount_);
     if (!same) {
         bufSeg_ = &seg;
@@ -183,36 +184,16 @@ bool HalodSession::injectMalformed(const std::vector<HalodWork> &work) {
     switch (config_.malformed) {
     case HalodMalformed::Tag:
     case HalodMalformed::Length:
-    case HalodMalformed::Signature: {
-        std::vector<uint8_t> frame(WEFT_PREAMBLE_LEN + len + WEFT_SIGPREAMBLE_LEN + 41, 0);
-        bool tag = config_.malformed == HalodMalformed::Tag;
-        bool sig = config_.malformed == HalodMalformed::Signature;
-        std::memcpy(frame.data(), tag ? "WEFX" : "WEFT", 4);
-        weftPackU32(frame.data() + 4, wh_->seqno++);
-        weftPackU32(frame.data() + 8, HALOD_TYPE_GENERIC_TS);
-        size_t size = WEFT_PREAMBLE_LEN;
-        if (config_.malformed == HalodMalformed::Length) {
-            weftPackU32(frame.data() + 12, 1u << 20);
-        } else {
-            weftPackU32(frame.data() + 12, uint32_t(len));
-            std::memcpy(frame.data() + size, payload, len);
-            size += len;
-            weftPackU32(frame.data() + size + 4, sig ? 41 : 0);
-            size += WEFT_SIGPREAMBLE_LEN + (sig ? 41 : 0);
-        }
-        std::lock_guard<std::mutex> guard(wh_->lock);
-        write_to(wh_, frame.data(), size);
+    case HalodMalformed::Signature:
+        sendBrokenFrame(payload, len);
         return false;
-    }
     case HalodMalformed::Nbytes:
         h.nsamp = 10;
         h.nbytes = 40 + 1000;
-        halodPackPacketHeader(payload, h);
         break;
     case HalodMalformed::Nsamp:
         h.nsamp = 1000;
         h.nbytes = 40;
-        halodPackPacketHeader(payload, h);
         break;
     case HalodMalformed::Keocmp: {
         // Large differences take three bytes each; the data stops inside the sixth value, on a
@@ -225,14 +206,36 @@ bool HalodSession::injectMalformed(const std::vector<HalodWork> &work) {
         h.comp = HALOD_COMP_KEOCMP;
         h.nsamp = 10;
         h.nbytes = 3 * 5 + 1;
-        halodPackPacketHeader(payload, h);
         len = HALOD_PACKET_HEADER_LEN + h.nbytes;
         break;
     }
     default:
         return true;
     }
+    halodPackPacketHeader(payload, h);
     return sent(halodSendPayload(wh_, HALOD_TYPE_GENERIC_TS, payload, uint32_t(len)));
+}
+
+// Writes a packet frame that the frame layer of a client must refuse: a wrong tag, a payload
+// length beyond any client buffer (the preamble alone), or a 41-byte signature.
+void HalodSession::sendBrokenFrame(const uint8_t *payload, size_t len) {
+    const bool sig = config_.malformed == HalodMalformed::Signature;
+    std::vector<uint8_t> frame(WEFT_PREAMBLE_LEN + len + WEFT_SIGPREAMBLE_LEN + 41, 0);
+    std::memcpy(frame.data(), config_.malformed == HalodMalformed::Tag ? "WEFX" : "WEFT", 4);
+    std::lock_guard<std::mutex> guard(wh_->lock);
+    weftPackU32(frame.data() + 4, wh_->seqno++);
+    weftPackU32(frame.data() + 8, HALOD_TYPE_GENERIC_TS);
+    size_t size = WEFT_PREAMBLE_LEN;
+    if (config_.malformed == HalodMalformed::Length) {
+        weftPackU32(frame.data() + 12, 1u << 20);
+    } else {
+        weftPackU32(frame.data() + 12, uint32_t(len));
+        std::memcpy(frame.data() + size, payload, len);
+        size += len;
+        weftPackU32(frame.data() + size + 4, sig ? 41 : 0);
+        size += WEFT_SIGPREAMBLE_LEN + (sig ? 41 : 0);
+    }
+    write_to(wh_, frame.data(), size);
 }
 
 // Waits ms milliseconds (no end when negative), sending a heartbeat whenever the connection has
@@ -255,8 +258,8 @@ bool HalodSession::idle(int64_t ms) {
                 return false;
             continue;
         }
-        auto wait = std::min({until - now, lastSend_ + beat - now,
-                              Clock::duration(milliseconds(100))});
+        auto wait =
+            std::min({until - now, lastSend_ + beat - now, Clock::duration(milliseconds(100))});
         int waitMs = int(std::chrono::ceil<milliseconds>(wait).count());
         pollfd p{wh_->sd, POLLIN, 0};
         int r = poll(&p, 1, std::max(waitMs, 1));

@@ -20,7 +20,8 @@ std::string trimmed(const char *code, size_t width) {
 }
 
 bool sameLetter(char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
 }
 
 // Glob match with '*' and '?'; iterative with one back-track point, so no recursion depth issue.

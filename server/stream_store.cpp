@@ -167,15 +167,13 @@ bool halodAddSynthetic(const HalodSyntheticSpec &spec, std::vector<HalodStream> 
     }
     stream.rate = spec.rate;
     stream.segments.push_back(HalodSegment{spec.begin, int64_t(count), {}});
-    stream.synthetic = std::make_shared<const HalodSynthetic>(
-        halodHashText(label.c_str()));
+    stream.synthetic = std::make_shared<const HalodSynthetic>(halodHashText(label.c_str()));
     streams->push_back(std::move(stream));
     return true;
 }
 
 void halodSortStreams(std::vector<HalodStream> *streams) {
-    std::stable_sort(streams->begin(), streams->end(),
-                     [](const HalodStream &a, const HalodStream &b) {
-                         return halodNameLess(a.name, b.name);
-                     });
+    std::stable_sort(
+        streams->begin(), streams->end(),
+        [](const HalodStream &a, const HalodStream &b) { return halodNameLess(a.name, b.name); });
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr size_t kWaveLen = 8192;           // power of two: the index wraps with a mask
-constexpr int64_t kBlockLen = 1 << 16;      // at most one transient per block
+constexpr size_t kWaveLen = 8192;      // power of two: the index wraps with a mask
+constexpr int64_t kBlockLen = 1 << 16; // at most one transient per block
 constexpr size_t kTransientLen = 4096;
 constexpr int kTransientScaleBits = 12;
 
@@ -27,12 +27,13 @@ uint64_t halodHashText(const char *text) {
     return h;
 }
 
-HalodSynthetic::HalodSynthetic(uint64_t seed) : seed_(mix(seed)), wave_(kWaveLen),
-                                                transient_(kTransientLen) {
+HalodSynthetic::HalodSynthetic(uint64_t seed)
+    : seed_(mix(seed)), wave_(kWaveLen), transient_(kTransientLen) {
     // Whole numbers of cycles per table so that the table repeats seamlessly: a long swell, a
     // microseism-like wave and a short wiggle.
     const double twoPi = 2.0 * std::numbers::pi;
-    int k1 = 2 + int(seed_ % 4), k2 = 12 + int((seed_ >> 8) % 8), k3 = 150 + int((seed_ >> 16) % 40);
+    int k1 = 2 + int(seed_ % 4), k2 = 12 + int((seed_ >> 8) % 8),
+        k3 = 150 + int((seed_ >> 16) % 40);
     double p1 = double((seed_ >> 24) % 628) / 100.0, p2 = double((seed_ >> 34) % 628) / 100.0;
     for (size_t i = 0; i < kWaveLen; ++i) {
         double x = double(i) / double(kWaveLen);
@@ -42,8 +43,8 @@ HalodSynthetic::HalodSynthetic(uint64_t seed) : seed_(mix(seed)), wave_(kWaveLen
     }
     for (size_t i = 0; i < kTransientLen; ++i) {
         double env = std::exp(-double(i) / 600.0) * (1.0 - std::exp(-double(i) / 20.0));
-        transient_[i] = int32_t(std::lround((1 << kTransientScaleBits) * env *
-                                            std::sin(twoPi * double(i) / 25.0)));
+        transient_[i] = int32_t(
+            std::lround((1 << kTransientScaleBits) * env * std::sin(twoPi * double(i) / 25.0)));
     }
 }
 

@@ -31,7 +31,9 @@ int bestMultiplier(double value, int limit) {
     return best;
 }
 
-bool nearWhole(double v) { return std::fabs(v - std::round(v)) <= 1e-9 * v; }
+bool nearWhole(double v) {
+    return std::fabs(v - std::round(v)) <= 1e-9 * v;
+}
 
 } // namespace
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-HalodArgs parse(std::initializer_list<const char *> args, HalodConfig *config,
-                std::string *error) {
+HalodArgs parse(std::initializer_list<const char *> args, HalodConfig *config, std::string *error) {
     std::vector<const char *> argv = {"halod"};
     argv.insert(argv.end(), args.begin(), args.end());
     return halodParseArgs(int(argv.size()), argv.data(), config, error);
@@ -22,14 +21,46 @@ HalodArgs parse(std::initializer_list<const char *> args, HalodConfig *config,
 TEST(Config, EveryOptionLandsInTheConfig) {
     HalodConfig c;
     std::string error;
-    ASSERT_EQ(parse({"--port", "0", "--bind=0.0.0.0", "--port-file", "/tmp/p", "--max-clients",
-                     "3", "--client-timeout", "5000", "--client-sndbuf", "65536",
-                     "--client-rcvbuf", "32768", "--heartbeat", "0.25", "--mseed", "a.mseed",
-                     "--mseed", "b.mseed", "--synthetic", "AB.HHZ.00:100:0:10", "--int16",
-                     "--compress16", "--order", "swapped", "--packet-samples", "50",
-                     "--drop-after", "3", "--drop-every", "--alert-after", "2:9",
-                     "--heartbeats-only", "--packet-delay", "40", "--refuse-first", "2",
-                     "--malformed", "keocmp", "--verbose"},
+    ASSERT_EQ(parse({"--port",
+                     "0",
+                     "--bind=0.0.0.0",
+                     "--port-file",
+                     "/tmp/p",
+                     "--max-clients",
+                     "3",
+                     "--client-timeout",
+                     "5000",
+                     "--client-sndbuf",
+                     "65536",
+                     "--client-rcvbuf",
+                     "32768",
+                     "--heartbeat",
+                     "0.25",
+                     "--mseed",
+                     "a.mseed",
+                     "--mseed",
+                     "b.mseed",
+                     "--synthetic",
+                     "AB.HHZ.00:100:0:10",
+                     "--int16",
+                     "--compress16",
+                     "--order",
+                     "swapped",
+                     "--packet-samples",
+                     "50",
+                     "--drop-after",
+                     "3",
+                     "--drop-every",
+                     "--alert-after",
+                     "2:9",
+                     "--heartbeats-only",
+                     "--packet-delay",
+                     "40",
+                     "--refuse-first",
+                     "2",
+                     "--malformed",
+                     "keocmp",
+                     "--verbose"},
                     &c, &error),
               HalodArgs::Run)
         << error;
@@ -111,8 +142,7 @@ TEST(Config, BadCommandLinesAreRefusedWithAReason) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         HalodConfig config;
         std::string error;
-        EXPECT_EQ(halodParseArgs(int(argv.size()), argv.data(), &config, &error),
-                  HalodArgs::Error)
+        EXPECT_EQ(halodParseArgs(int(argv.size()), argv.data(), &config, &error), HalodArgs::Error)
             << c.says;
         EXPECT_NE(error.find(c.says), std::string::npos) << "message: " << error;
     }
@@ -121,8 +151,8 @@ TEST(Config, BadCommandLinesAreRefusedWithAReason) {
 TEST(Config, SyntheticStreamsWithIsoTimes) {
     HalodSyntheticSpec s;
     std::string error;
-    ASSERT_TRUE(halodParseSynthetic("COLA.BHZ.10:20:2010-02-27T06:00:00Z:2010-02-27T07:00:00Z",
-                                    &s, &error))
+    ASSERT_TRUE(
+        halodParseSynthetic("COLA.BHZ.10:20:2010-02-27T06:00:00Z:2010-02-27T07:00:00Z", &s, &error))
         << error;
     EXPECT_EQ(s.sta, "COLA");
     EXPECT_EQ(s.cha, "BHZ");

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "raw_client.h"
 #include "server/keocmp_encode.h"
 #include "server/packet_encode.h"
 #include "server/stream_name.h"
 #include "server/vex_records.h"
-#include "raw_client.h"
 
 namespace {
 
@@ -41,10 +41,10 @@ TEST(Keocmp, ValueLengthsAtTheirBoundaries) {
         int32_t value;
         size_t len;
     };
-    const Case cases[] = {{0, 1},           {63, 1},          {-63, 1},         {64, 2},
-                          {-64, 2},         {8191, 2},        {8192, 3},        {(1 << 20) - 1, 3},
-                          {1 << 20, 4},     {(1 << 27) - 1, 4}, {1 << 27, 5},   {INT32_MAX, 5},
-                          {INT32_MIN, 5},   {-INT32_MAX, 5}};
+    const Case cases[] = {
+        {0, 1},       {63, 1},        {-63, 1},           {64, 2},        {-64, 2},
+        {8191, 2},    {8192, 3},      {(1 << 20) - 1, 3}, {1 << 20, 4},   {(1 << 27) - 1, 4},
+        {1 << 27, 5}, {INT32_MAX, 5}, {INT32_MIN, 5},     {-INT32_MAX, 5}};
     for (const Case &c : cases) {
         uint8_t buf[8] = {};
         size_t n = halodKeoPutValue(buf, c.value);
@@ -61,8 +61,9 @@ TEST(Keocmp, ValueLengthsAtTheirBoundaries) {
 
 TEST(Keocmp, RoundTripOfExtremeDifferences) {
     // Steps between INT32_MIN and INT32_MAX wrap around in 32 bits.
-    std::vector<int32_t> s = {INT32_MIN, INT32_MAX, INT32_MIN, 0, -1, INT32_MAX, INT32_MAX,
-                              INT32_MIN, 1, INT32_MIN + 1, INT32_MAX - 1, 0};
+    std::vector<int32_t> s = {INT32_MIN, INT32_MAX,     INT32_MIN,     0,
+                              -1,        INT32_MAX,     INT32_MAX,     INT32_MIN,
+                              1,         INT32_MIN + 1, INT32_MAX - 1, 0};
     EXPECT_EQ(roundTrip(s), s);
 }
 
@@ -98,9 +99,9 @@ TEST(Srate, FactorAndMultiplierGiveTheRate) {
         double rate;
         int16_t factor, mult;
     };
-    const Case cases[] = {{1, 1, 1},       {20, 20, 1},  {100, 100, 1}, {32767, 32767, 1},
-                          {0.1, 1, -10},   {0.5, 1, -2}, {2.5, 5, 2},   {0.3, -10, 3},
-                          {1.0 / 32767, 1, -32767}};
+    const Case cases[] = {{1, 1, 1},         {20, 20, 1},   {100, 100, 1},
+                          {32767, 32767, 1}, {0.1, 1, -10}, {0.5, 1, -2},
+                          {2.5, 5, 2},       {0.3, -10, 3}, {1.0 / 32767, 1, -32767}};
     for (const Case &c : cases) {
         HalodSrate s = halodSrateFromRate(c.rate);
         EXPECT_EQ(s.factor, c.factor) << c.rate;
@@ -124,10 +125,10 @@ TEST(StreamName, WildcardsBlanksAndCase) {
     };
     // Concrete stream: COLA.LHZ.00; and below COLA.BHZ with a blank location.
     const Case cases[] = {
-        {"COLA", "LHZ", "00", true}, {"*", "*", "*", true},    {"CO*", "L?Z", "0?", true},
+        {"COLA", "LHZ", "00", true}, {"*", "*", "*", true},          {"CO*", "L?Z", "0?", true},
         {"cola", "lhz", "00", true}, {"COLA   ", "LHZ", "00", true}, {"COL", "LHZ", "00", false},
-        {"COLA", "LH", "00", false}, {"COLA", "LHZ", "  ", false}, {"COLA", "LHZ", "", false},
-        {"?OLA", "*Z", "*", true},   {"C*A*", "LHZ", "00", true}, {"COLA", "BHZ", "00", false},
+        {"COLA", "LH", "00", false}, {"COLA", "LHZ", "  ", false},   {"COLA", "LHZ", "", false},
+        {"?OLA", "*Z", "*", true},   {"C*A*", "LHZ", "00", true},    {"COLA", "BHZ", "00", false},
         {"*B", "LHZ", "00", false},
     };
     HalodName name = halodMakeName("COLA", "LHZ", "00");

@@ -142,7 +142,9 @@ struct MalformedCase {
     const char *name;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const MalformedCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Malformed : public testing::TestWithParam<MalformedCase> {};
 
@@ -208,16 +210,17 @@ TEST_P(Malformed, OnTheFirstRequestOnly) {
     EXPECT_EQ(second.alert, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, Malformed,
-    testing::Values(MalformedCase{HalodMalformed::Tag, "tag"},
-                    MalformedCase{HalodMalformed::Length, "length"},
-                    MalformedCase{HalodMalformed::Signature, "signature"},
-                    MalformedCase{HalodMalformed::Nbytes, "nbytes"},
-                    MalformedCase{HalodMalformed::Nsamp, "nsamp"},
-                    MalformedCase{HalodMalformed::Keocmp, "keocmp"},
-                    MalformedCase{HalodMalformed::Ack, "ack"}),
-    [](const testing::TestParamInfo<MalformedCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, Malformed,
+                         testing::Values(MalformedCase{HalodMalformed::Tag, "tag"},
+                                         MalformedCase{HalodMalformed::Length, "length"},
+                                         MalformedCase{HalodMalformed::Signature, "signature"},
+                                         MalformedCase{HalodMalformed::Nbytes, "nbytes"},
+                                         MalformedCase{HalodMalformed::Nsamp, "nsamp"},
+                                         MalformedCase{HalodMalformed::Keocmp, "keocmp"},
+                                         MalformedCase{HalodMalformed::Ack, "ack"}),
+                         [](const testing::TestParamInfo<MalformedCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(Faults, CompressedSixteenBitPackets) {
     HalodConfig config = smallPackets();

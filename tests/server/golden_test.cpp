@@ -85,8 +85,9 @@ void expectGoldenPacket(const char *file, uint8_t comp, bool bigEndianSamples) {
     format.swapped = bigEndianSamples == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     std::vector<uint8_t> payload(HALOD_MAX_PAYLOAD);
     uint32_t nsamp = 0;
-    size_t len = halodBuildPacket(payload.data(), base, kSamples, 5, format,
-                                  [](uint32_t k) { return 1267253400.0 + k; }, &nsamp);
+    size_t len = halodBuildPacket(
+        payload.data(), base, kSamples, 5, format, [](uint32_t k) { return 1267253400.0 + k; },
+        &nsamp);
     ASSERT_EQ(nsamp, 5u);
     ASSERT_TRUE(halodSendPayload(wire.wh, HALOD_TYPE_GENERIC_TS, payload.data(), uint32_t(len)));
     wire.closeHandle(); // the end of the connection ends the read: nothing may follow the frame
@@ -118,7 +119,9 @@ TEST(Golden, PacketLittleEndianSamples) {
     expectGoldenPacket("packet_le.hex", HALOD_COMP_NONE, false);
 }
 
-TEST(Golden, PacketKeocmp) { expectGoldenPacket("packet_keocmp.hex", HALOD_COMP_KEOCMP, false); }
+TEST(Golden, PacketKeocmp) {
+    expectGoldenPacket("packet_keocmp.hex", HALOD_COMP_KEOCMP, false);
+}
 
 TEST(Golden, ServedRequestIsAcknowledgedAsTheGoldenFrames) {
     HalodConfig config;

@@ -18,10 +18,13 @@
 class CollectedLog {
 public:
     CollectedLog() {
-        logioInit(&log, nullptr, [this](const char *text) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(text);
-        }, "halod");
+        logioInit(
+            &log, nullptr,
+            [this](const char *text) {
+                std::lock_guard<std::mutex> guard(lock_);
+                lines_.push_back(text);
+            },
+            "halod");
         logioSetThreshold(&log, 7);
     }
     bool contains(const std::string &part) {
@@ -64,9 +67,9 @@ struct Reply {
 
     uint32_t ackValue(size_t i) const {
         const std::vector<uint8_t> &p = ack.at(i).payload;
-        return p.size() == 4 ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
-                                p[3])
-                             : 0xffffffff;
+        return p.size() == 4
+                   ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                   : 0xffffffff;
     }
 };
 

@@ -54,11 +54,11 @@ TEST(Main, HelpDocumentsEveryOption) {
     EXPECT_EQ(runMain({"--help"}), 0);
     std::string out = testing::internal::GetCapturedStdout();
     for (const char *opt :
-         {"--port", "--bind", "--port-file", "--max-clients", "--client-timeout",
-          "--client-sndbuf", "--client-rcvbuf", "--heartbeat", "--verbose", "--mseed",
-          "--synthetic", "--order", "--int16", "--compress16", "--packet-samples", "--drop-after",
-          "--alert-after", "--malformed", "--drop-every", "--heartbeats-only", "--packet-delay",
-          "--refuse-first", "--help"})
+         {"--port",          "--bind",          "--port-file", "--max-clients", "--client-timeout",
+          "--client-sndbuf", "--client-rcvbuf", "--heartbeat", "--verbose",     "--mseed",
+          "--synthetic",     "--order",         "--int16",     "--compress16",  "--packet-samples",
+          "--drop-after",    "--alert-after",   "--malformed", "--drop-every",  "--heartbeats-only",
+          "--packet-delay",  "--refuse-first",  "--help"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
@@ -82,8 +82,8 @@ TEST(Main, RunsUntilSignalled) {
     std::string portFile = tempPath("port");
     int status = -1;
     std::thread runner([&] {
-        status = runMain({"--port", "0", "--port-file", portFile.c_str(), "--mseed",
-                          HALOD_DEMO_MSEED});
+        status =
+            runMain({"--port", "0", "--port-file", portFile.c_str(), "--mseed", HALOD_DEMO_MSEED});
     });
     int port = readPortFile(portFile);
     EXPECT_GT(port, 0);
@@ -96,15 +96,14 @@ TEST(Main, RunsUntilSignalled) {
 
 TEST(Main, BinaryStopsCleanlyOnSigterm) {
     std::string portFile = tempPath("binport");
-    const char *argv[] = {HALOD_BINARY, "--port", "0", "--port-file", portFile.c_str(),
-                          "--mseed", HALOD_DEMO_MSEED, nullptr};
+    const char *argv[] = {HALOD_BINARY, "--port",         "0",    "--port-file", portFile.c_str(),
+                          "--mseed",    HALOD_DEMO_MSEED, nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, HALOD_BINARY, &actions, nullptr, const_cast<char **>(argv),
-                          environ),
-              0);
+    ASSERT_EQ(
+        posix_spawn(&pid, HALOD_BINARY, &actions, nullptr, const_cast<char **>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     int port = readPortFile(portFile);
     EXPECT_GT(port, 0);
@@ -119,8 +118,7 @@ TEST(Main, BinaryStopsCleanlyOnSigterm) {
     const char *bad[] = {HALOD_BINARY, "--order", "sideways", nullptr};
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&pid, HALOD_BINARY, &actions, nullptr, const_cast<char **>(bad),
-                          environ),
+    ASSERT_EQ(posix_spawn(&pid, HALOD_BINARY, &actions, nullptr, const_cast<char **>(bad), environ),
               0);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -20,7 +20,8 @@ std::string textField(ByteReader &r, size_t width) {
 LOGIO *quietLog() {
     static LOGIO *log = [] {
         static LOGIO l;
-        logioInit(&l, nullptr, [](const char *) {}, "raw");
+        logioInit(
+            &l, nullptr, [](const char *) {}, "raw");
         return &l;
     }();
     return log;
@@ -36,9 +37,13 @@ bool sendPayload(WEFT_HANDLE *wh, uint32_t type, uint8_t *payload, uint32_t len)
 
 } // namespace
 
-RawClient::~RawClient() { close(); }
+RawClient::~RawClient() {
+    close();
+}
 
-void RawClient::close() { wh = weftClose(wh); }
+void RawClient::close() {
+    wh = weftClose(wh);
+}
 
 bool RawClient::connect(int port, bool handshake) {
     int sd = socket(AF_INET, SOCK_STREAM, 0);

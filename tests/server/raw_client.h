@@ -20,7 +20,7 @@ struct RawPacket {
     double tofs = 0, tols = 0;
     uint32_t nsamp = 0, nbytes = 0;
     uint8_t comp = 0, type = 0, order = 0;
-    std::vector<uint8_t> data;   ///< the nbytes data bytes as received
+    std::vector<uint8_t> data;    ///< the nbytes data bytes as received
     std::vector<int32_t> samples; ///< decoded samples; empty when decoding was impossible
 };
 

@@ -39,8 +39,7 @@ std::vector<int32_t> synthetic(const char *name, int64_t first, size_t n) {
 // The demo file's one segment, as libmseed reads it.
 struct Demo {
     Demo() {
-        EXPECT_EQ(ms_readtracelist(&list, HALOD_DEMO_MSEED, 0, -1.0, -1.0, 0, 1, 1, 0),
-                  MS_NOERROR);
+        EXPECT_EQ(ms_readtracelist(&list, HALOD_DEMO_MSEED, 0, -1.0, -1.0, 0, 1, 1, 0), MS_NOERROR);
         seg = list->traces->first;
         begin = double(seg->starttime) / HPTMODULUS;
         end = double(seg->endtime) / HPTMODULUS;

@@ -126,10 +126,10 @@ TEST(Store, WindowHoldsBothEnds) {
         int64_t first, last;
     };
     const Case cases[] = {
-        {100.0, 101.0, true, 0, 10},     {100.05, 101.05, true, 1, 10},
-        {0.0, 1e300, true, 0, 99},       {-1e300, 100.0, true, 0, 0},
-        {109.9, 200.0, true, 99, 99},    {109.95, 200.0, false, 0, 0},
-        {50.0, 99.99, false, 0, 0},      {100.0, HALOD_TIME_FOREVER, true, 0, 99},
+        {100.0, 101.0, true, 0, 10},  {100.05, 101.05, true, 1, 10},
+        {0.0, 1e300, true, 0, 99},    {-1e300, 100.0, true, 0, 0},
+        {109.9, 200.0, true, 99, 99}, {109.95, 200.0, false, 0, 0},
+        {50.0, 99.99, false, 0, 0},   {100.0, HALOD_TIME_FOREVER, true, 0, 99},
         {104.0, 103.0, false, 0, 0},
     };
     for (const Case &c : cases) {
@@ -211,10 +211,8 @@ TEST(Resolve, SpecialTimesWildcardsAndDuplicates) {
     auto entry = [](const char *sta, const char *cha, const char *loc, double b, double e) {
         return HalodTwind{halodMakeName(sta, cha, loc), b, e};
     };
-    std::vector<HalodWork> w =
-        halodResolveRequest({entry("AAA", "BH?", "*", -2.0, -3.0), entry("*", "BHZ", "*", 1050.0,
-                                                                          -4.0)},
-                            streams);
+    std::vector<HalodWork> w = halodResolveRequest(
+        {entry("AAA", "BH?", "*", -2.0, -3.0), entry("*", "BHZ", "*", 1050.0, -4.0)}, streams);
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(halodNameText(w[0].ack.name), "AAA.BHN.");
     EXPECT_EQ(w[0].ack.begin, 1500.0);
