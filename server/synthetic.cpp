@@ -51,8 +51,9 @@ HalodSynthetic::HalodSynthetic(uint64_t seed)
 void HalodSynthetic::fill(int64_t first, size_t n, int32_t *out) const {
     for (size_t k = 0; k < n; ++k) {
         uint64_t i = uint64_t(first) + k;
-        uint64_t h = mix(seed_ ^ i);
-        int32_t noise = int32_t(h & 31) + int32_t((h >> 8) & 31) - 31;
+        // One multiply scatters the index well enough for noise; the top bits are the best mixed.
+        uint64_t h = (seed_ ^ i) * 0xd6e8feb86659fd93ull;
+        int32_t noise = int32_t((h >> 59) & 31) + int32_t((h >> 51) & 31) - 31;
         out[k] = wave_[i & (kWaveLen - 1)] + noise;
     }
     addTransients(first, n, out);
