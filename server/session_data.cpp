@@ -250,14 +250,15 @@ bool HalodSession::idle(int64_t ms) {
     for (;;) {
         if (shared_.stopping)
             return false;
+        // A connection quiet for the interval gets its heartbeat even when the wait is over.
         auto now = Clock::now();
-        if (now >= until)
-            return true;
         if (now - lastSend_ >= beat) {
             if (!sent(weftSendEmptyMessage(wh_, WEFT_TYPE_HEARTBEAT)))
                 return false;
             continue;
         }
+        if (now >= until)
+            return true;
         auto wait =
             std::min({until - now, lastSend_ + beat - now, Clock::duration(milliseconds(100))});
         int waitMs = int(std::chrono::ceil<milliseconds>(wait).count());
