@@ -24,7 +24,7 @@ HalodPacketHeader headerFor(const HalodStream &s) {
     return h;
 }
 
-// A header with room for n int32 samples written after it; the data is a simple ramp.
+// A packet of n uncompressed 32-bit samples 0, 1, 2, ...: the body the broken packets start from.
 size_t rampPacket(uint8_t *payload, HalodPacketHeader h, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i)
         weftPackU32(payload + HALOD_PACKET_HEADER_LEN + 4 * i, i);
