@@ -1,0 +1,23 @@
+#pragma once
+// quaver-cli: the VEX client from the command line. The commands live in a library so that tests
+// run them in-process with their own output streams; the program's main only installs the signal
+// handlers and calls quaverCliMain.
+
+#include <cstdio>
+
+/// Exit statuses besides 128 + signal number for an interrupted command.
+inline constexpr int CLI_EXIT_OK = 0;
+inline constexpr int CLI_EXIT_FAILURE = 1; ///< the server could not be reached, data was lost...
+inline constexpr int CLI_EXIT_USAGE = 2;   ///< bad arguments
+
+/// Runs one command line (argv[0] is the program name): results go to out, messages, progress
+/// and the usage after a mistake to err. Returns the exit status; never throws.
+int quaverCliMain(int argc, char **argv, FILE *out, FILE *err);
+
+/// Asks a running command to stop as after the signal signo: it flushes what has arrived and
+/// returns 128 + signo. Async-signal-safe; the flag stays raised until quaverCliClearInterrupt.
+void quaverCliRaiseInterrupt(int signo);
+/// Lowers the interrupt flag (for callers that run several commands in one process).
+void quaverCliClearInterrupt();
+/// The signal number last raised, 0 when none.
+int quaverCliInterrupt();

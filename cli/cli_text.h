@@ -1,0 +1,29 @@
+#pragma once
+// The text forms quaver-cli reads and writes: ISO 8601 UTC times with microseconds, stream names
+// as STA.CHA.LOC, sample rates that read back to the same double.
+
+#include <cstddef>
+#include <string>
+
+#include "vex/stream_name.h"
+
+/// Room cliFormatTime needs, terminator included.
+inline constexpr size_t CLI_TIME_TEXT_LEN = 40;
+
+/// Writes t as "2010-02-27T06:50:00.069539Z", rounded to the nearest microsecond, into buf
+/// (CLI_TIME_TEXT_LEN bytes) and returns the length. Years outside 0..9999 get as many digits as
+/// they need; a time that is not finite or lies beyond 1e15 s is written "-".
+size_t cliFormatTime(double t, char *buf);
+std::string cliTimeText(double t);
+
+/// Reads "YYYY-MM-DDTHH:MM:SS[.fraction][Z]" (UTC) or seconds since 1970 ("1267253400.5") into
+/// t. False for anything else, for impossible calendar fields, and for times before 1970 (negative
+/// times are reserved words of the VEX protocol).
+bool cliParseTime(const char *text, double *t);
+
+/// "STA.CHA.LOC" with trailing blanks of each field removed; an all-blank location is "--".
+std::string cliStreamText(const VEX_STREAM_NAME &name);
+
+/// Samples per second for a sample interval, in the shortest form that reads back to the same
+/// double ("20", "0.1"); "0" for an infinite interval.
+std::string cliRateText(double interval);

@@ -1,0 +1,212 @@
+// fetch: one time-window request, read until the server reports it complete, every sample handed
+// to a sink in arrival order. The client resumes lost connections by itself; the watchdog bounds
+// every wait and turns Ctrl-C into the cancel flag, after which what arrived is still written.
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_main.h"
+#include "cli/cli_text.h"
+#include "cli/commands.h"
+#include "cli/sample_sink.h"
+#include "vex/vex.h"
+
+namespace {
+
+struct Tally {
+    std::atomic<uint64_t> packets{0};
+    std::atomic<uint64_t> samples{0};
+    uint64_t skipped = 0;
+    std::set<std::pair<std::string, int>> reported; // stream and data type already warned about
+};
+
+// The samples of a decoded packet as 32-bit integers; false for data types quaver-cli can't
+// write (64-bit, native packets) or sizes that don't add up.
+bool samplesOf(const VEX_GENERIC_TS *p, std::vector<int32_t> *out) {
+    size_t width = 0;
+    switch (p->desc.type) {
+    case VEX_DATA_INT8:
+        width = 1;
+        break;
+    case VEX_DATA_INT16:
+        width = 2;
+        break;
+    case VEX_DATA_INT32:
+        width = 4;
+        break;
+    default:
+        return false;
+    }
+    if (p->desc.comp != VEX_COMPRESS_NONE || p->desc.order != 0 || p->data == nullptr ||
+        uint64_t(p->nbytes) < uint64_t(p->nsamp) * width)
+        return false;
+    out->resize(p->nsamp);
+    const uint8_t *d = p->data;
+    if (width == 4) {
+        std::memcpy(out->data(), d, size_t(p->nsamp) * 4);
+    } else if (width == 2) {
+        for (uint32_t i = 0; i < p->nsamp; ++i) {
+            int16_t v;
+            std::memcpy(&v, d + 2 * i, 2);
+            (*out)[i] = v;
+        }
+    } else {
+        for (uint32_t i = 0; i < p->nsamp; ++i)
+            (*out)[i] = int8_t(d[i]);
+    }
+    return true;
+}
+
+void skipPacket(const VEX_GENERIC_TS *p, Tally *tally, FILE *err) {
+    ++tally->skipped;
+    const std::string label = cliStreamText(p->name);
+    if (tally->reported.insert({label, p->desc.type}).second)
+        cliMessage(err, "fetch: %s: packets of data type %u (compression %u) can't be written; "
+                        "skipped",
+                   label.c_str(), unsigned(p->desc.type), unsigned(p->desc.comp));
+}
+
+class Progress {
+public:
+    Progress(FILE *err, bool terminal, const Tally &tally)
+        : err_(err), terminal_(terminal), tally_(tally) {}
+
+    void show(double elapsed) {
+        std::fprintf(err_, "%squaver-cli: %llu packets, %llu samples, %.1f s%s",
+                     terminal_ ? "\r" : "", (unsigned long long)tally_.packets.load(),
+                     (unsigned long long)tally_.samples.load(), elapsed,
+                     terminal_ ? "\033[K" : "\n");
+        std::fflush(err_);
+        shown_ = true;
+    }
+    /// Ends a progress line left open on a terminal.
+    void close() {
+        if (shown_ && terminal_)
+            std::fputc('\n', err_);
+    }
+
+private:
+    FILE *err_;
+    bool terminal_;
+    const Tally &tally_;
+    bool shown_ = false;
+};
+
+enum class ReadEnd { Done, Stopped, SinkFailed };
+
+ReadEnd readAll(VEX_CONNECTION *vc, CliWatchdog &dog, SampleSink &sink, Tally *tally, FILE *err) {
+    std::vector<int32_t> samples;
+    for (;;) {
+        VexReadStatus status;
+        VEX_GENERIC_TS *p = vexReadGenericTS(vc, &status);
+        switch (status) {
+        case VEX_READ_PACKET:
+            dog.noteActivity();
+            if (!samplesOf(p, &samples)) {
+                skipPacket(p, tally, err);
+                break;
+            }
+            if (!sink.write(p->name, p->tofs.seconds, vexSampleInterval(p->srate),
+                            samples.data(), samples.size())) {
+                dog.fail();
+                return ReadEnd::SinkFailed;
+            }
+            tally->packets.fetch_add(1, std::memory_order_relaxed);
+            tally->samples.fetch_add(samples.size(), std::memory_order_relaxed);
+            break;
+        case VEX_READ_DONE:
+            return ReadEnd::Done;
+        case VEX_READ_STOPPED:
+            return ReadEnd::Stopped;
+        case VEX_READ_AGAIN:
+            // Connected: a packet was refused or could not be decoded (the client said why).
+            // Disconnected: the server could not be reached again; wait a little before the next
+            // attempt rather than spin, until the watchdog gives up.
+            if (vc->weft) {
+                ++tally->skipped;
+                dog.noteActivity();
+            } else {
+                dog.pause(1000);
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int cliRunFetch(const CliOptions &o, FILE *out, FILE *err) {
+    std::string error;
+    std::unique_ptr<SampleSink> sink =
+        o.output.empty() ? cliTextSink(out)
+                         : cliMseedSink(o.output, o.recordLength, o.encoding, &error);
+    if (!sink) {
+        cliMessage(err, "%s", error.c_str());
+        return CLI_EXIT_FAILURE;
+    }
+    VexRequestPtr req(vexAllocSimpleDataRequest(o.begin, o.end, o.specifier.c_str()));
+    if (!req) {
+        cliMessage(err, "fetch: cannot build the request for '%s': %s", o.specifier.c_str(),
+                   std::strerror(errno));
+        return CLI_EXIT_FAILURE;
+    }
+    req->format = VEX_FORMAT_GENERIC;
+    req->compress = VEX_COMPRESS_KEOCMP;
+    req->policy = VEX_POLICY_MINGAP;
+
+    CliLog log(err, o.verbose);
+    Tally tally;
+    Progress progress(err, isatty(fileno(err)) != 0, tally);
+    const bool showProgress = o.progress || isatty(fileno(err)) != 0;
+    int stopped = -1;
+    bool connected = false;
+    int sendError = 0;
+    ReadEnd end = ReadEnd::Stopped;
+    {
+        CliWatchdog dog(o.timeoutSec, showProgress ? CliWatchdog::Tick([&](double elapsed) {
+            progress.show(elapsed);
+        }) : CliWatchdog::Tick());
+        const VEX_PARAM par = cliParam(o, &log, dog);
+        VexConnectionPtr vc(vexInitiateDataRequest(o.server.c_str(), &par, req.get()));
+        sendError = errno;
+        if (vc) {
+            connected = true;
+            dog.noteActivity();
+            end = readAll(vc.get(), dog, *sink, &tally, err);
+        }
+        vc.reset();
+        if (end != ReadEnd::SinkFailed)
+            stopped = cliStopStatus(o, dog, connected, err);
+    }
+    progress.close();
+
+    const bool complete = end == ReadEnd::Done;
+    const bool flushed = sink->finish(complete);
+    if (end == ReadEnd::SinkFailed || !flushed) {
+        cliMessage(err, "fetch: %s", sink->error().c_str());
+        return CLI_EXIT_FAILURE;
+    }
+    if (stopped >= 0)
+        return stopped;
+    if (end == ReadEnd::Stopped && connected) {
+        cliMessage(err, "fetch: stopped before the request was complete");
+        return CLI_EXIT_FAILURE;
+    }
+    if (!connected) {
+        cliMessage(err, "fetch: %s:%d: the request failed: %s", o.server.c_str(), o.port,
+                   std::strerror(sendError));
+        return CLI_EXIT_FAILURE;
+    }
+    if (tally.skipped > 0) {
+        cliMessage(err, "fetch: %llu packets could not be used; their samples are missing",
+                   (unsigned long long)tally.skipped);
+        return CLI_EXIT_FAILURE;
+    }
+    return CLI_EXIT_OK;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Where fetched samples go: text lines on a stream, or miniSEED records in a file. The fetch loop
+// hands every packet over as 32-bit samples with its first sample's time and sample interval.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/cli_args.h"
+#include "vex/stream_name.h"
+
+class SampleSink {
+public:
+    virtual ~SampleSink() = default;
+    /// Takes n samples, the first at tofs, one every interval seconds. False with the reason in
+    /// error() when they can't be written.
+    virtual bool write(const VEX_STREAM_NAME &name, double tofs, double interval,
+                       const int32_t *samples, size_t n) = 0;
+    /// Writes whatever is still buffered. A miniSEED file replaces the named file when the fetch
+    /// is complete or brought samples; otherwise that file is left as it was. False on failure.
+    virtual bool finish(bool complete) = 0;
+    const std::string &error() const { return error_; }
+
+protected:
+    std::string error_;
+};
+
+/// "STA.CHA.LOC TIME VALUE" lines on out.
+std::unique_ptr<SampleSink> cliTextSink(FILE *out);
+
+/// miniSEED records of recordLength bytes, written to a temporary file beside path that replaces
+/// path when finish keeps it. Null with the reason in error when the file can't be created.
+std::unique_ptr<SampleSink> cliMseedSink(const std::string &path, int recordLength,
+                                         CliEncoding encoding, std::string *error);

@@ -1,0 +1,167 @@
+// fetch -o: miniSEED files that libmseed reads back with the samples and times that arrived.
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <libmseed.h>
+#include <set>
+
+#include "cli/cli_main.h"
+#include "cli_support.h"
+
+using namespace clitest;
+
+namespace {
+
+struct OutCase {
+    const char *name;
+    const char *recordLength;
+    const char *encoding;
+    int encodingCode;
+};
+
+class MseedOut : public testing::TestWithParam<OutCase> {};
+
+std::string fileText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Record lengths and encodings of every record of a file.
+void recordFormats(const std::string &path, std::set<int> *lengths, std::set<int> *encodings) {
+    MSRecord *msr = nullptr;
+    while (ms_readmsr(&msr, path.c_str(), 0, nullptr, nullptr, 1, 0, 0) == MS_NOERROR) {
+        lengths->insert(msr->reclen);
+        encodings->insert(msr->encoding);
+    }
+    ms_readmsr(&msr, nullptr, 0, nullptr, nullptr, 0, 0, 0);
+}
+
+std::vector<int32_t> synthetic(Halod &halod, size_t index) {
+    const HalodStream &s = halod.server().streams().at(index);
+    std::vector<int32_t> out(size_t(s.segments.at(0).count));
+    s.fill(s.segments[0], 0, out.size(), out.data());
+    return out;
+}
+
+// A file of two segments of station BIG at 10 samples per second, 100 s apart: small samples,
+// then samples that jump by more than Steim-2's 30 bits.
+void writeJumpyFile(const std::string &path) {
+    for (int part = 0; part < 2; ++part) {
+        std::vector<int32_t> samples(1000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = part == 0 ? int32_t(i % 50) - 25 : (i % 2 ? 1 << 30 : -(1 << 30));
+        MSRecord *msr = msr_init(nullptr);
+        std::strcpy(msr->network, "XX");
+        std::strcpy(msr->station, "BIG");
+        std::strcpy(msr->channel, "HHZ");
+        std::strcpy(msr->location, "00");
+        msr->dataquality = 'D';
+        msr->starttime = hptime_t(std::llround((kT0 + part * 200.0) * HPTMODULUS));
+        msr->samprate = 10;
+        msr->datasamples = samples.data();
+        msr->numsamples = msr->samplecnt = int64_t(samples.size());
+        msr->sampletype = 'i';
+        EXPECT_GT(msr_writemseed(msr, path.c_str(), part == 0, 512, DE_INT32, 1, 0), 0);
+        msr->datasamples = nullptr;
+        msr_free(&msr);
+    }
+}
+
+} // namespace
+
+TEST_P(MseedOut, LibmseedReadsBackTheSamplesThatArrived) {
+    const OutCase &c = GetParam();
+    HalodConfig config;
+    config.mseedFiles = {QUAVER_DEMO_MSEED};
+    config.synthetic = {{"SYN", "HHZ", "00", 100, kT0, kT0 + 600}};
+    config.packetSamples = 333; // packets that don't line up with records
+    Halod halod(config);
+    TempDir dir;
+    const std::string path = dir.path("out.mseed");
+    const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00Z",
+                       "--end", "2010-02-27T08:00:00Z", "-o", path, "--record-length",
+                       c.recordLength, "--encoding", c.encoding, "COLA.LHZ.00+SYN.HHZ.00"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.empty());
+
+    const std::vector<Trace> traces = readTraces(path);
+    const std::vector<Trace> demo = readTraces(QUAVER_DEMO_MSEED);
+    ASSERT_EQ(traces.size(), 2u) << "one trace per stream: the packets were merged";
+    ASSERT_EQ(demo.size(), 1u);
+    for (const Trace &t : traces) {
+        if (t.station == "COLA") {
+            EXPECT_EQ(t.channel, "LHZ");
+            EXPECT_EQ(t.location, "00");
+            EXPECT_EQ(t.rate, 1.0);
+            EXPECT_NEAR(t.begin, demo[0].begin, 1e-6) << "microseconds are kept";
+            EXPECT_EQ(t.samples, demo[0].samples);
+        } else {
+            EXPECT_EQ(t.station, "SYN");
+            EXPECT_EQ(t.rate, 100.0);
+            EXPECT_NEAR(t.begin, kT0, 1e-6);
+            EXPECT_EQ(t.samples, synthetic(halod, 1));
+        }
+    }
+    std::set<int> lengths, encodings;
+    recordFormats(path, &lengths, &encodings);
+    EXPECT_EQ(lengths, std::set<int>{std::atoi(c.recordLength)});
+    EXPECT_EQ(encodings, std::set<int>{c.encodingCode});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fetch, MseedOut,
+    testing::Values(OutCase{"Steim2In4096", "4096", "steim2", DE_STEIM2},
+                    OutCase{"Int32In512", "512", "int32", DE_INT32},
+                    OutCase{"Steim2In512", "512", "steim2", DE_STEIM2}),
+    [](const testing::TestParamInfo<OutCase> &info) { return info.param.name; });
+
+TEST(MseedOut, GapsStartNewTracesAndLargeJumpsFallBackToInt32) {
+    TempDir dir;
+    const std::string source = dir.path("jumpy.mseed");
+    writeJumpyFile(source);
+    const std::vector<Trace> want = readTraces(source);
+    ASSERT_EQ(want.size(), 2u);
+    HalodConfig config;
+    config.mseedFiles = {source};
+    config.packetSamples = 128;
+    Halod halod(config);
+
+    const std::string path = dir.path("out.mseed");
+    const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00Z",
+                       "--end", "2010-02-27T07:00:00Z", "-o", path, "BIG.HHZ.00"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Trace> traces = readTraces(path);
+    ASSERT_EQ(traces.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(traces[i].begin, want[i].begin, 1e-6);
+        EXPECT_EQ(traces[i].samples, want[i].samples) << "segment " << i;
+    }
+    std::set<int> lengths, encodings;
+    recordFormats(path, &lengths, &encodings);
+    EXPECT_EQ(encodings, (std::set<int>{DE_INT32, DE_STEIM2}));
+}
+
+TEST(MseedOut, AFailedFetchLeavesAnExistingFileAlone) {
+    TempDir dir;
+    const std::string path = dir.path("keep.mseed");
+    std::ofstream(path) << "earlier data";
+    const CliRun r = cli({"fetch", "--port", std::to_string(deadPort()), "--timeout", "1", "--begin",
+                       "0", "--end", "10", "-o", path, "A.B"});
+    EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
+    EXPECT_EQ(fileText(path), "earlier data");
+    // Nothing else is left behind in the directory.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path("")))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(MseedOut, AnOutputFileThatCannotBeCreatedIsReportedAtOnce) {
+    const CliRun r = cli({"fetch", "--port", std::to_string(deadPort()), "--begin", "0", "--end",
+                       "10", "-o", "/nonexistent-dir/out.mseed", "A.B"});
+    EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
+    EXPECT_NE(r.err.find("cannot create /nonexistent-dir/out.mseed"), std::string::npos) << r.err;
+}
