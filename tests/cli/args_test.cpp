@@ -16,7 +16,7 @@ struct BadLine {
 
 } // namespace
 
-TEST(Args, BadCommandLinesGiveAMessageAndStatusTwo) {
+TEST(CliArgs, BadCommandLinesGiveAMessageAndStatusTwo) {
     const std::string b = "--begin=2010-02-27T06:50:00Z", e = "--end=2010-02-27T07:00:00Z";
     const BadLine cases[] = {
         {{}, "no command given"},
@@ -58,7 +58,7 @@ TEST(Args, BadCommandLinesGiveAMessageAndStatusTwo) {
     }
 }
 
-TEST(Args, HelpPrintsTheUsage) {
+TEST(CliArgs, HelpPrintsTheUsage) {
     for (const char *help : {"--help", "-h"}) {
         const CliRun r = cli({"fetch", help});
         EXPECT_EQ(r.status, 0);

@@ -45,7 +45,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 } // namespace
 
-TEST(Commands, CnfAndSohListTheStreams) {
+TEST(CliCommands, CnfAndSohListTheStreams) {
     HalodConfig config = demoConfig();
     config.synthetic = {{"SYN", "HHZ", "00", 100, kT0, kT0 + 600},
                         {"SLOW", "VHZ", "", 0.1, kT0, kT0 + 3600}};
@@ -65,7 +65,7 @@ TEST(Commands, CnfAndSohListTheStreams) {
                                "SYN.HHZ.00 2010-02-27T06:00:00.000000Z 2010-02-27T06:09:59.990000Z"}));
 }
 
-TEST(Commands, FetchWritesTheWindowSampleForSampleAsLibmseedDecodesIt) {
+TEST(CliCommands, FetchWritesTheWindowSampleForSampleAsLibmseedDecodesIt) {
     HalodConfig config = demoConfig();
     config.packetSamples = 64;
     Halod halod(config);
@@ -85,7 +85,7 @@ TEST(Commands, FetchWritesTheWindowSampleForSampleAsLibmseedDecodesIt) {
     }
 }
 
-TEST(Commands, FetchOfSeveralStreamsKeepsArrivalOrder) {
+TEST(CliCommands, FetchOfSeveralStreamsKeepsArrivalOrder) {
     HalodConfig config = demoConfig();
     config.synthetic = {{"SYN", "HHZ", "", 20, kT0, kT0 + 3 * 3600}};
     config.packetSamples = 100;
@@ -113,7 +113,7 @@ TEST(Commands, FetchOfSeveralStreamsKeepsArrivalOrder) {
     EXPECT_EQ(cola, demo.trace.samples);
 }
 
-TEST(Commands, AServerThatCannotBeReachedEndsAfterTheTimeout) {
+TEST(CliCommands, AServerThatCannotBeReachedEndsAfterTheTimeout) {
     const std::string port = std::to_string(deadPort());
     const std::vector<std::vector<std::string>> lines = {
         {"cnf", "--server", "127.0.0.1", "--port", port, "--timeout", "1"},
@@ -131,7 +131,7 @@ TEST(Commands, AServerThatCannotBeReachedEndsAfterTheTimeout) {
     }
 }
 
-TEST(Commands, AServerThatSendsNoDataEndsAfterTheTimeout) {
+TEST(CliCommands, AServerThatSendsNoDataEndsAfterTheTimeout) {
     HalodConfig config = demoConfig();
     config.heartbeatsOnly = true;
     config.heartbeatSec = 0.2;
@@ -146,7 +146,7 @@ TEST(Commands, AServerThatSendsNoDataEndsAfterTheTimeout) {
     EXPECT_LT(took, 10.0);
 }
 
-TEST(Commands, AnInterruptedFetchKeepsWhatArrivedAndReturns130) {
+TEST(CliCommands, AnInterruptedFetchKeepsWhatArrivedAndReturns130) {
     HalodConfig config = demoConfig();
     config.packetSamples = 10;
     config.packetDelayMs = 20;
@@ -174,7 +174,7 @@ TEST(Commands, AnInterruptedFetchKeepsWhatArrivedAndReturns130) {
                                 std::to_string(demo.trace.samples[i]));
 }
 
-TEST(Commands, PacketsThatCannotBeDecodedFailTheFetchAfterTheRest) {
+TEST(CliCommands, PacketsThatCannotBeDecodedFailTheFetchAfterTheRest) {
     HalodConfig config = demoConfig();
     config.synthetic = {{"ABC", "HHZ", "00", 100, kT0, kT0 + 60}};
     config.int16 = true;
@@ -189,4 +189,27 @@ TEST(Commands, PacketsThatCannotBeDecodedFailTheFetchAfterTheRest) {
     for (const std::string &line : r.lines())
         cola += line.compare(0, 12, "COLA.LHZ.00 ") == 0;
     EXPECT_EQ(cola, demo.trace.samples.size()) << "the readable stream arrived whole";
+}
+
+TEST(CliCommands, SixteenBitAndByteSwappedPacketsGiveTheSameLines) {
+    auto fetchWith = [](bool int16, bool swapped) {
+        HalodConfig config;
+        config.synthetic = {{"ABC", "HHZ", "00", 100, kT0, kT0 + 120}};
+        config.int16 = int16;
+        config.swapped = swapped;
+        config.packetSamples = 250;
+        Halod halod(config);
+        return cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00",
+                    "--end", "2010-02-27T06:02:00", "ABC.HHZ.00"});
+    };
+    const CliRun plain = fetchWith(false, false);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(plain.lines().size(), 12000u);
+    // The data is asked for keocmp-compressed; only the 16-bit packets come uncompressed, in
+    // either byte order.
+    for (const auto &[int16, swapped] : {std::pair{true, false}, {true, true}}) {
+        const CliRun r = fetchWith(int16, swapped);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, plain.out) << "int16 " << int16 << ", swapped " << swapped;
+    }
 }

@@ -22,7 +22,7 @@ struct OutCase {
     int encodingCode;
 };
 
-class MseedOut : public testing::TestWithParam<OutCase> {};
+class CliMseedOut : public testing::TestWithParam<OutCase> {};
 
 std::string fileText(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -72,7 +72,7 @@ void writeJumpyFile(const std::string &path) {
 
 } // namespace
 
-TEST_P(MseedOut, LibmseedReadsBackTheSamplesThatArrived) {
+TEST_P(CliMseedOut, LibmseedReadsBackTheSamplesThatArrived) {
     const OutCase &c = GetParam();
     HalodConfig config;
     config.mseedFiles = {QUAVER_DEMO_MSEED};
@@ -112,13 +112,13 @@ TEST_P(MseedOut, LibmseedReadsBackTheSamplesThatArrived) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fetch, MseedOut,
+    Fetch, CliMseedOut,
     testing::Values(OutCase{"Steim2In4096", "4096", "steim2", DE_STEIM2},
                     OutCase{"Int32In512", "512", "int32", DE_INT32},
                     OutCase{"Steim2In512", "512", "steim2", DE_STEIM2}),
     [](const testing::TestParamInfo<OutCase> &info) { return info.param.name; });
 
-TEST(MseedOut, GapsStartNewTracesAndLargeJumpsFallBackToInt32) {
+TEST(CliMseedOut, GapsStartNewTracesAndLargeJumpsFallBackToInt32) {
     TempDir dir;
     const std::string source = dir.path("jumpy.mseed");
     writeJumpyFile(source);
@@ -144,7 +144,7 @@ TEST(MseedOut, GapsStartNewTracesAndLargeJumpsFallBackToInt32) {
     EXPECT_EQ(encodings, (std::set<int>{DE_INT32, DE_STEIM2}));
 }
 
-TEST(MseedOut, AFailedFetchLeavesAnExistingFileAlone) {
+TEST(CliMseedOut, AFailedFetchLeavesAnExistingFileAlone) {
     TempDir dir;
     const std::string path = dir.path("keep.mseed");
     std::ofstream(path) << "earlier data";
@@ -159,7 +159,7 @@ TEST(MseedOut, AFailedFetchLeavesAnExistingFileAlone) {
     EXPECT_EQ(files, 1u);
 }
 
-TEST(MseedOut, AnOutputFileThatCannotBeCreatedIsReportedAtOnce) {
+TEST(CliMseedOut, AnOutputFileThatCannotBeCreatedIsReportedAtOnce) {
     const CliRun r = cli({"fetch", "--port", std::to_string(deadPort()), "--begin", "0", "--end",
                        "10", "-o", "/nonexistent-dir/out.mseed", "A.B"});
     EXPECT_EQ(r.status, CLI_EXIT_FAILURE);

@@ -78,7 +78,7 @@ HalodConfig demoConfig() {
 
 } // namespace
 
-TEST(Program, PrintsWhatTheLibraryPrints) {
+TEST(CliProgram, PrintsWhatTheLibraryPrints) {
     Halod halod(demoConfig());
     TempDir dir;
     const std::vector<std::string> args = {"soh", "--server", "127.0.0.1", "--port",
@@ -90,7 +90,7 @@ TEST(Program, PrintsWhatTheLibraryPrints) {
     EXPECT_EQ(fileText(dir.path("out")).rfind("COLA.LHZ.00 2010-02-27T06:50:00.069539Z ", 0), 0u);
 }
 
-TEST(Program, CtrlCWritesWhatArrivedAndExitsWith130) {
+TEST(CliProgram, CtrlCWritesWhatArrivedAndExitsWith130) {
     HalodConfig config = demoConfig();
     config.packetSamples = 10;
     config.packetDelayMs = 10;

@@ -25,7 +25,7 @@ VEX_STREAM_NAME name(const char *sta, const char *chn, const char *loc) {
 
 } // namespace
 
-TEST(TimeText, FormatsUtcWithMicrosecondsRoundedToTheNearest) {
+TEST(CliTimeText, FormatsUtcWithMicrosecondsRoundedToTheNearest) {
     const Formatted cases[] = {
         {0, "1970-01-01T00:00:00.000000Z"},
         {1267253400.069539, "2010-02-27T06:50:00.069539Z"},
@@ -47,7 +47,7 @@ TEST(TimeText, FormatsUtcWithMicrosecondsRoundedToTheNearest) {
         EXPECT_EQ(cliTimeText(c.t), c.text) << std::setprecision(17) << c.t;
 }
 
-TEST(TimeText, ParsesIsoFormsAndEpochSeconds) {
+TEST(CliTimeText, ParsesIsoFormsAndEpochSeconds) {
     const Formatted cases[] = {
         {1267253400.069539, "2010-02-27T06:50:00.069539Z"},
         {1267253400.069539, "2010-02-27T06:50:00.069539"},
@@ -68,7 +68,7 @@ TEST(TimeText, ParsesIsoFormsAndEpochSeconds) {
     }
 }
 
-TEST(TimeText, RefusesMalformedOrImpossibleTimes) {
+TEST(CliTimeText, RefusesMalformedOrImpossibleTimes) {
     const char *bad[] = {
         "", "2010-02-30T00:00:00Z", "2100-02-29T00:00:00Z", "2010-13-01T00:00:00",
         "2010-00-10T00:00:00", "2010-02-27T24:00:00", "2010-02-27T06:60:00",
@@ -82,7 +82,7 @@ TEST(TimeText, RefusesMalformedOrImpossibleTimes) {
     }
 }
 
-TEST(TimeText, ReadsBackWhatItWritesToTheMicrosecond) {
+TEST(CliTimeText, ReadsBackWhatItWritesToTheMicrosecond) {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> any(0, 4.2e9);
     for (int i = 0; i < 20000; ++i) {
@@ -93,7 +93,7 @@ TEST(TimeText, ReadsBackWhatItWritesToTheMicrosecond) {
     }
 }
 
-TEST(StreamText, TrimsBlanksAndWritesABlankLocationAsDashes) {
+TEST(CliStreamText, TrimsBlanksAndWritesABlankLocationAsDashes) {
     EXPECT_EQ(cliStreamText(name("COLA", "LHZ", "00")), "COLA.LHZ.00");
     EXPECT_EQ(cliStreamText(name("ABC", "BHZ", "  ")), "ABC.BHZ.--");
     EXPECT_EQ(cliStreamText(name("ABC", "BHZ", "")), "ABC.BHZ.--");
@@ -101,7 +101,7 @@ TEST(StreamText, TrimsBlanksAndWritesABlankLocationAsDashes) {
     EXPECT_EQ(cliStreamText(name("ABCDEFG", "BHZ", "10")), "ABCDEFG.BHZ.10");
 }
 
-TEST(RateText, IsTheShortestTextOfTheRate) {
+TEST(CliRateText, IsTheShortestTextOfTheRate) {
     auto rate = [](int16_t factor, int16_t multiplier) {
         return cliRateText(vexSampleInterval(VEX_SRATE{factor, multiplier}));
     };

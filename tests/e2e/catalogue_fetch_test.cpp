@@ -18,7 +18,7 @@ HalodConfig demoConfig() {
 
 } // namespace
 
-TEST(Catalogue, StreamsAndSpansOfTheDemoFile) {
+TEST(E2eCatalogue, StreamsAndSpansOfTheDemoFile) {
     Halod halod(demoConfig());
     Demo demo;
     Lines log;
@@ -46,7 +46,7 @@ TEST(Catalogue, StreamsAndSpansOfTheDemoFile) {
     EXPECT_EQ(vexFreeReport(soh), nullptr);
 }
 
-TEST(Fetch, TheDemoFileComesBackAsLibmseedDecodesIt) {
+TEST(E2eFetch, TheDemoFileComesBackAsLibmseedDecodesIt) {
     HalodConfig config = demoConfig();
     config.packetSamples = 300; // many packets, so that their joins are checked too
     Halod halod(config);
@@ -70,7 +70,7 @@ TEST(Fetch, TheDemoFileComesBackAsLibmseedDecodesIt) {
     }
 }
 
-TEST(Fetch, AWindowGivesTheSamplesWithinIt) {
+TEST(E2eFetch, AWindowGivesTheSamplesWithinIt) {
     Halod halod(demoConfig());
     Demo demo;
     Lines log;
@@ -84,7 +84,7 @@ TEST(Fetch, AWindowGivesTheSamplesWithinIt) {
     EXPECT_NEAR(f.packets.front().tofs, demo.begin + 100, 1e-6);
 }
 
-TEST(Fetch, AStreamTheServerDoesNotHaveEndsWithNothing) {
+TEST(E2eFetch, AStreamTheServerDoesNotHaveEndsWithNothing) {
     Halod halod(demoConfig());
     Lines log;
     const Fetch f = fetch(halod.port(), "NONE.BHZ", kT0, kT0 + 3600, log.log());

@@ -18,7 +18,7 @@ struct FaultCase {
     bool every;
 };
 
-class Resume : public testing::TestWithParam<FaultCase> {};
+class E2eResume : public testing::TestWithParam<FaultCase> {};
 
 // Each stream's samples by index, checked against halod's generator: counts how often each
 // sample of the window arrived.
@@ -47,7 +47,7 @@ void expectExactlyOnce(const Halod &halod, const Fetch &f, const char *sta, cons
 
 } // namespace
 
-TEST_P(Resume, EverySampleArrivesExactlyOnce) {
+TEST_P(E2eResume, EverySampleArrivesExactlyOnce) {
     const FaultCase &c = GetParam();
     HalodConfig config;
     config.synthetic = {{"SYN", "HHZ", "00", 100, kT0, kT0 + 600},
@@ -71,7 +71,7 @@ TEST_P(Resume, EverySampleArrivesExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, Resume,
+    Faults, E2eResume,
     testing::Values(FaultCase{"DropOnce", 37, -1, 0, false},
                     FaultCase{"DropEveryConnection", 37, -1, 0, true},
                     FaultCase{"Shutdown", -1, 37, WEFT_ALERT_SHUTDOWN, false},
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"DropAtOnce", 0, -1, 0, false}),
     [](const testing::TestParamInfo<FaultCase> &info) { return info.param.name; });
 
-TEST(Resume, AFaultFreeFetchMatchesTheGenerator) {
+TEST(E2eResume, AFaultFreeFetchMatchesTheGenerator) {
     HalodConfig config;
     config.synthetic = {{"SYN", "HHZ", "00", 100, kT0, kT0 + 600}};
     Halod halod(config);

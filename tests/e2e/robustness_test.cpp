@@ -11,7 +11,7 @@
 using namespace e2e;
 using Clock = std::chrono::steady_clock;
 
-TEST(Robustness, CompressedSixteenBitPacketsAreSkippedAndReadingGoesOn) {
+TEST(E2eRobustness, CompressedSixteenBitPacketsAreSkippedAndReadingGoesOn) {
     HalodConfig config;
     config.mseedFiles = {QUAVER_DEMO_MSEED};
     // ABC's samples fit 16 bits and come first; the demo's don't and follow.
@@ -45,9 +45,9 @@ struct MalformedCase {
     bool refusedPacket; ///< an extra broken packet is refused on the same connection
 };
 
-class Malformed : public testing::TestWithParam<MalformedCase> {};
+class E2eMalformed : public testing::TestWithParam<MalformedCase> {};
 
-TEST_P(Malformed, IsRefusedWithoutHarmAndTheDataStillArrives) {
+TEST_P(E2eMalformed, IsRefusedWithoutHarmAndTheDataStillArrives) {
     const MalformedCase &c = GetParam();
     HalodConfig config;
     config.synthetic = {{"SYN", "HHZ", "00", 100, kT0, kT0 + 60}};
@@ -77,7 +77,7 @@ TEST_P(Malformed, IsRefusedWithoutHarmAndTheDataStillArrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, Malformed,
+    Faults, E2eMalformed,
     testing::Values(MalformedCase{HalodMalformed::Nbytes, "nbytes", true},
                     MalformedCase{HalodMalformed::Nsamp, "nsamp", true},
                     MalformedCase{HalodMalformed::Keocmp, "keocmp", true},
@@ -98,11 +98,11 @@ struct StopCase {
     How how;
 };
 
-class Stop : public testing::TestWithParam<StopCase> {};
+class E2eStop : public testing::TestWithParam<StopCase> {};
 
 } // namespace
 
-TEST_P(Stop, FromAnotherThreadEndsTheReadPromptly) {
+TEST_P(E2eStop, FromAnotherThreadEndsTheReadPromptly) {
     const StopCase &c = GetParam();
     HalodConfig config;
     config.synthetic = {{"SYN", "HHZ", "00", 100, kT0, kT0 + 600}};
@@ -161,7 +161,7 @@ TEST_P(Stop, FromAnotherThreadEndsTheReadPromptly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Client, Stop,
+    Client, E2eStop,
     testing::Values(StopCase{"VexStopInAFrameWait", Where::FrameWait, How::VexStop},
                     StopCase{"CancelFlagInAFrameWait", Where::FrameWait, How::CancelFlag},
                     StopCase{"VexStopInTheResumePause", Where::ResumePause, How::VexStop},
