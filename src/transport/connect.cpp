@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <new>
 #include <optional>
 #include <poll.h>
@@ -34,6 +35,14 @@ void setIdent(WEFT_HANDLE *wh) {
 bool setNonBlocking(int sd) {
     const int flags = fcntl(sd, F_GETFL);
     return flags >= 0 && fcntl(sd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// A frame leaves as three sends (preamble, payload, signature preamble). Without this, Nagle's
+// algorithm holds the last small frames of a request until the peer's delayed acknowledgment,
+// about 40 ms per request.
+void setNoDelay(int sd) {
+    const int on = 1;
+    setsockopt(sd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void setBufferSize(int sd, int option, uint32_t size) {
@@ -88,6 +97,7 @@ Attempt connectOnce(WEFT_HANDLE *wh, const sockaddr_in &addr) {
     wh->sd = sd;
     const int on = 1;
     setsockopt(sd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setNoDelay(sd);
     if (wh->attr.sndbuf)
         setBufferSize(sd, SO_SNDBUF, wh->attr.sndbuf);
     if (wh->attr.rcvbuf)
@@ -356,6 +366,7 @@ WEFT_HANDLE *weftAdoptSocket(int sd, const WEFT_ATTR *attr, LOGIO *lp, int debug
     }
     if (!setNonBlocking(sd))
         return nullptr;
+    setNoDelay(sd);
     WEFT_HANDLE *wh = new (std::nothrow) WEFT_HANDLE;
     if (!wh) {
         errno = ENOMEM;
