@@ -3,7 +3,7 @@
 // keeps the selected pen, font, text and background colours, background mode, pen mix mode,
 // viewport origin and current position, and draws with these semantics:
 //  - MoveTo/LineTo: a line covers its start pixel and leaves out its end pixel. On bitmaps and
-//    window surfaces one-pixel lines are written directly with the pixel rule of raster_p.h
+//    window surfaces one-pixel lines are written directly with the pixel rule of raster.h
 //    (exact for horizontal, vertical and diagonal lines, with halves rounded one fixed way for
 //    the others); wider pens, printers and adopted painters go through QPainter.
 //  - FillRect and friends: left and top edges included, right and bottom edges left out.
@@ -26,7 +26,7 @@
 
 #include "platform/gdi_objects.h"
 #include "platform/geometry.h"
-#include "platform/raster_p.h"
+#include "platform/raster.h"
 
 class QIcon;
 

@@ -37,7 +37,8 @@ int PixelSizeForCell(QFont font, int cell) {
     font.setPixelSize(size);
     while (size > 1 && CellHeight(font) > cell)
         font.setPixelSize(--size);
-    for (;;) {
+    // Bounded: a font engine that reports no metrics at all must not keep this growing.
+    while (size < 2 * cell + 2) {
         font.setPixelSize(size + 1);
         if (CellHeight(font) > cell)
             break;

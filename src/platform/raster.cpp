@@ -1,4 +1,4 @@
-#include "platform/raster_p.h"
+#include "platform/raster.h"
 
 #include <algorithm>
 #include <cstdlib>
