@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -104,4 +105,12 @@ void SampleArena::Reset() {
     }
     m_current = 0;
     m_used = 0;
+}
+
+void SampleArena::Swap(SampleArena &other) noexcept {
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_current, other.m_current);
+    std::swap(m_used, other.m_used);
+    std::swap(m_blockBytes, other.m_blockBytes);
+    std::swap(m_limitBytes, other.m_limitBytes);
 }

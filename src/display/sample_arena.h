@@ -30,6 +30,9 @@ public:
     /// Forgets every run; keeps the blocks used since the previous Reset (at least one) for reuse
     /// and returns the others to the kernel.
     void Reset();
+    /// Exchanges the contents of two arenas: runs handed out stay valid and belong to the other
+    /// arena from then on (a load fills an arena of its own and hands it to the trace).
+    void Swap(SampleArena &other) noexcept;
     /// Changes the cap on the total mapped size; blocks already mapped stay.
     void SetLimit(size_t limitBytes) { m_limitBytes = limitBytes; }
 

@@ -1,0 +1,279 @@
+// The load cycle's fetch: a day of 12 channels at 100 samples/s (103.68 M samples, keocmp) from
+// an in-process halod over loopback into traces, through CTraceModel::LoadDataAndWait exactly as
+// the trace window loads (request, worker thread, reader, decoding, segments, hand-over).
+//
+// Baseline, in the same run: the same number of bytes sent over a plain loopback TCP connection
+// in 32 KiB writes and read with recv into a 32 KiB buffer.
+//
+// Targets: <= 1.0 s wall per fetch; peak memory <= 4.3 bytes per sample + 64 MB. The fetch runs
+// cold (a new model whose sample storage is faulted in for the first time) and warm (the same
+// model reloading, its storage reused). Peak memory is the rise of the process's high-water
+// mark (VmHWM, reset through /proc/self/clear_refs) over its resident size before the fetch;
+// the server runs in the same process, so its buffers count too.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "display/trace_model.h"
+#include "select/catalog.h"
+#include "select/settings.h"
+#include "server/halod_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kChannels = 12;
+constexpr double kRate = 100.0;
+constexpr double kT0 = 1700006400.0; // a whole day in UTC
+constexpr double kDay = 86400.0;
+constexpr size_t kChunk = 32768;
+
+LOGIO *QuietLog() {
+    static LOGIO log;
+    static bool ready = logioInit(
+        &log, nullptr, [](const char *) {}, "bench");
+    (void)ready;
+    logioSetThreshold(&log, 3);
+    return &log;
+}
+
+std::string StationName(int i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "ST%02d", i);
+    return name;
+}
+
+// The server, started once for the whole run.
+struct Fixture {
+    Fixture() {
+        HalodConfig config;
+        config.port = 0;
+        config.log = QuietLog();
+        for (int i = 0; i < kChannels; ++i) {
+            HalodSyntheticSpec spec;
+            spec.sta = StationName(i);
+            spec.cha = "HHZ";
+            spec.loc = "00";
+            spec.rate = kRate;
+            spec.begin = kT0;
+            spec.end = kT0 + kDay;
+            config.synthetic.push_back(spec);
+        }
+        server = std::make_unique<HalodServer>(config);
+        port = server->start();
+        g_serverName = "127.0.0.1";
+        g_serverPort = port;
+        for (int i = 0; i < kChannels; ++i)
+            catalog.AddChannel(StationName(i), "HHZ", "00", kRate);
+        for (const auto &[name, station] : catalog.Stations())
+            for (const auto &[key, channel] : station->Channels())
+                channel->m_selected = 1;
+    }
+    ~Fixture() { server->stop(); }
+
+    std::unique_ptr<HalodServer> server;
+    int port = -1;
+    CStationCatalog catalog{"/nonexistent/quaver-bench.ini"};
+};
+
+Fixture &fixture() {
+    static Fixture f;
+    return f;
+}
+
+constexpr double ExpectedSamples() {
+    return kChannels * kRate * kDay;
+}
+
+long StatusKiB(const char *field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t len = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, len, field) == 0 && line.size() > len && line[len] == ':')
+            return std::stol(line.substr(len + 1));
+    return -1;
+}
+
+// Resets VmHWM to the current resident size; false where the kernel doesn't allow it.
+bool ResetPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+struct FetchResult {
+    double seconds = 0;
+    double cpuSeconds = 0; // user + system time of every thread, the server's included
+    long pageFaults = 0;
+    uint64_t samples = 0;
+    uint64_t bytes = 0;
+    double peakBytes = 0;
+    LoadEnd end = LoadEnd::Running;
+};
+
+double CpuSeconds(const rusage &u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+FetchResult Fetch(CTraceModel &model) {
+    FetchResult r;
+    long before = StatusKiB("VmRSS");
+    bool peak = ResetPeak();
+    rusage usage0{}, usage1{};
+    getrusage(RUSAGE_SELF, &usage0);
+    auto start = Clock::now();
+    model.ApplySelection(fixture().catalog, kT0, kT0 + kDay - 1.0 / kRate);
+    model.WaitForLoad();
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &usage1);
+    r.cpuSeconds = CpuSeconds(usage1) - CpuSeconds(usage0);
+    r.pageFaults = usage1.ru_minflt - usage0.ru_minflt;
+    r.end = model.GetLastLoadEnd();
+    LoadProgress p = model.GetLoadProgress();
+    r.samples = p.samples;
+    r.bytes = p.bytes;
+    if (peak && before > 0)
+        r.peakBytes = double(StatusKiB("VmHWM") - before) * 1024.0;
+    return r;
+}
+
+void Prepare(CTraceModel &model) {
+    model.m_loadSettings.log = QuietLog();
+    model.m_loadSettings.stallLimit = std::chrono::seconds(30);
+}
+
+// Bytes a fetch moves over the connection, measured once with a throwaway model.
+uint64_t FetchBytes() {
+    static uint64_t bytes = [] {
+        CTraceModel model;
+        Prepare(model);
+        return Fetch(model).bytes;
+    }();
+    return bytes;
+}
+
+double g_baselineSeconds = 0;
+
+// A connected loopback TCP pair: client and server end.
+struct Loopback {
+    Loopback() {
+        int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        listen(listener, 1);
+        getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        client = socket(AF_INET, SOCK_STREAM, 0);
+        connect(client, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        server = accept(listener, nullptr, nullptr);
+        close(listener);
+    }
+    ~Loopback() {
+        close(client);
+        close(server);
+    }
+    int client = -1, server = -1;
+};
+
+void BM_LoopbackBaseline(benchmark::State &state) {
+    const uint64_t total = FetchBytes();
+    Loopback pair;
+    std::vector<uint8_t> out(kChunk, 0x5a), in(kChunk);
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        std::thread sender([&] {
+            for (uint64_t sent = 0; sent < total;) {
+                ssize_t n =
+                    send(pair.server, out.data(), std::min<uint64_t>(kChunk, total - sent), 0);
+                if (n <= 0)
+                    return;
+                sent += uint64_t(n);
+            }
+        });
+        for (uint64_t got = 0; got < total;) {
+            ssize_t n = recv(pair.client, in.data(), kChunk, 0);
+            if (n <= 0)
+                break;
+            got += uint64_t(n);
+        }
+        sender.join();
+        double s = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    g_baselineSeconds = seconds / double(state.iterations());
+    state.counters["MB"] = double(total) / 1e6;
+    state.counters["GB_per_s"] = double(total) / g_baselineSeconds / 1e9;
+}
+
+void Report(benchmark::State &state, const FetchResult &r) {
+    state.SetIterationTime(r.seconds);
+    if (r.end != LoadEnd::Complete || double(r.samples) != ExpectedSamples())
+        state.SkipWithError("the fetch did not bring every sample");
+    state.counters["wall_s"] = r.seconds;
+    state.counters["cpu_s"] = r.cpuSeconds;
+    state.counters["page_faults"] = double(r.pageFaults);
+    state.counters["Msamples_per_s"] = double(r.samples) / r.seconds / 1e6;
+    state.counters["peak_MB"] = r.peakBytes / 1e6;
+    // The memory target as one figure: at most 4.3.
+    state.counters["peak_bytes_per_sample_less_64MB"] = (r.peakBytes - 64e6) / double(r.samples);
+    if (g_baselineSeconds > 0)
+        state.counters["x_loopback"] = r.seconds / g_baselineSeconds;
+}
+
+void BM_FetchCold(benchmark::State &state) {
+    FetchBytes();
+    for (auto _ : state) {
+        auto model = std::make_unique<CTraceModel>();
+        Prepare(*model);
+        Report(state, Fetch(*model));
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_FetchWarm(benchmark::State &state) {
+    CTraceModel model;
+    Prepare(model);
+    Fetch(model);
+    for (auto _ : state)
+        Report(state, Fetch(model));
+}
+
+} // namespace
+
+// The baseline runs first so that the fetches can report their ratio to it.
+BENCHMARK(BM_LoopbackBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FetchCold)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_FetchWarm)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+BENCHMARK_MAIN();

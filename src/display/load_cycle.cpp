@@ -1,0 +1,244 @@
+#include "display/load_cycle.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "vex/vex.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+bool Displayable(const VEX_GENERIC_TS *packet) {
+    return packet->desc.type == VEX_DATA_INT16 || packet->desc.type == VEX_DATA_INT32;
+}
+
+} // namespace
+
+CLoadCycle::CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces, double begin, double end,
+                       std::string server, int port, LoadSettings settings)
+    : m_identities(IdentitiesOf(traces)), m_server(std::move(server)), m_port(port),
+      m_settings(settings) {
+    m_targets.reserve(traces.size());
+    m_received.reserve(traces.size());
+    for (const auto &trace : traces) {
+        trace->ClearSegments();
+        auto received = std::make_unique<CTrace>(trace->m_station, trace->m_channel,
+                                                 trace->m_location, trace->m_sampleRate);
+        // The fetch fills the memory the trace's last load used; Deliver swaps it back.
+        received->Arena().Swap(trace->Arena());
+        m_received.push_back(std::move(received));
+        m_targets.push_back(trace.get());
+    }
+    m_request = BuildLoadRequest(m_identities, begin, end);
+}
+
+CLoadCycle::~CLoadCycle() {
+    Cancel();
+    Join();
+}
+
+void CLoadCycle::Start(std::function<void()> onEnded) {
+    m_onEnded = std::move(onEnded);
+    m_startNs.store(NowNs());
+    try {
+        m_worker = std::thread(&CLoadCycle::Run, this);
+    } catch (const std::system_error &e) {
+        logioMsg(m_settings.log, 6, "LoadData: no thread for the fetch: %s", e.what());
+        m_end.store(LoadEnd::NoConnection, std::memory_order_release);
+        m_finished.store(true, std::memory_order_release);
+        if (m_onEnded)
+            m_onEnded();
+        return;
+    }
+    if (m_settings.stallLimit.count() <= 0)
+        return;
+    try {
+        m_watchdog = std::thread(&CLoadCycle::Watch, this);
+    } catch (const std::system_error &e) {
+        logioMsg(m_settings.log, 4, "LoadData: fetch runs without a stall limit: %s", e.what());
+    }
+}
+
+void CLoadCycle::Cancel() {
+    m_userCancelled.store(true);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_cancel.store(true);
+    }
+    m_wake.notify_all();
+}
+
+bool CLoadCycle::WaitFinished(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_wake.wait_for(lock, timeout, [this] { return Finished(); });
+}
+
+LoadProgress CLoadCycle::Progress() const {
+    LoadProgress p;
+    p.finished = Finished();
+    p.packets = m_packets.load(std::memory_order_relaxed);
+    p.samples = m_samples.load(std::memory_order_relaxed);
+    p.dropped = m_dropped.load(std::memory_order_relaxed);
+    p.bytes = m_bytes.load(std::memory_order_relaxed);
+    int64_t start = m_startNs.load();
+    if (p.finished)
+        p.seconds = double(m_elapsedNs.load()) * 1e-9;
+    else if (start != 0)
+        p.seconds = double(NowNs() - start) * 1e-9;
+    return p;
+}
+
+void CLoadCycle::Deliver() {
+    Join();
+    HandBack(true);
+}
+
+void CLoadCycle::Discard() {
+    Cancel();
+    Join();
+    HandBack(false);
+}
+
+void CLoadCycle::Join() {
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
+}
+
+void CLoadCycle::HandBack(bool keepSegments) {
+    if (m_handedBack)
+        return;
+    m_handedBack = true;
+    for (size_t i = 0; i < m_targets.size(); ++i) {
+        CTrace &target = *m_targets[i];
+        CTrace &received = *m_received[i];
+        target.Arena().Swap(received.Arena());
+        if (keepSegments) {
+            target.m_segments.swap(received.m_segments);
+        } else {
+            received.m_segments.clear();
+            target.ClearSegments();
+        }
+    }
+}
+
+void CLoadCycle::Run() {
+    LoadEnd end = Fetch();
+    m_elapsedNs.store(NowNs() - m_startNs.load());
+    m_end.store(end, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_finished.store(true, std::memory_order_release);
+    }
+    m_wake.notify_all();
+    if (m_onEnded)
+        m_onEnded();
+}
+
+LoadEnd CLoadCycle::Fetch() {
+    if (!m_request)
+        return LoadEnd::NoRequest;
+    VEX_PARAM par;
+    vexInitDefaultPar(&par);
+    par.port = m_port;
+    par.lp = m_settings.log;
+    par.resumeDelayMs = m_settings.resumeDelayMs;
+    par.attr.cancel = &m_cancel;
+    VexConnectionPtr vc(vexInitiateDataRequest(m_server.c_str(), &par, m_request.get()));
+    m_request.reset();
+    if (!vc)
+        return m_cancel.load() ? StoppedReason() : LoadEnd::NoConnection;
+    return ReadPackets(vc.get());
+}
+
+LoadEnd CLoadCycle::ReadPackets(VEX_CONNECTION *vc) {
+    for (;;) {
+        VexReadStatus status = VEX_READ_AGAIN;
+        VEX_GENERIC_TS *packet = vexReadGenericTS(vc, &status);
+        switch (status) {
+        case VEX_READ_PACKET:
+            m_bytes.fetch_add(WEFT_PREAMBLE_LEN + vc->frame.len + WEFT_SIGPREAMBLE_LEN +
+                                  vc->frame.siglen,
+                              std::memory_order_relaxed);
+            if (packet)
+                File(packet);
+            break;
+        case VEX_READ_DONE:
+            return LoadEnd::Complete;
+        case VEX_READ_STOPPED:
+            return StoppedReason();
+        case VEX_READ_AGAIN:
+            // A packet that could not be decoded leaves the connection open: read on at once.
+            // With no connection the reader would contact the server again at once, over and
+            // over; give it the resume delay first.
+            if (!vc->weft &&
+                !PauseUnlessCancelled(std::chrono::milliseconds(m_settings.resumeDelayMs)))
+                return StoppedReason();
+            break;
+        }
+    }
+}
+
+void CLoadCycle::File(const VEX_GENERIC_TS *packet) {
+    if (!Displayable(packet)) {
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    int index = FindTraceForPacket(m_identities, packet->name);
+    if (index < 0) {
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    CTrace &trace = *m_received[size_t(index)];
+    if (!trace.AddSegment(packet)) {
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    m_packets.fetch_add(1, std::memory_order_relaxed);
+    m_samples.fetch_add(uint64_t(trace.m_segments.back()->m_count), std::memory_order_relaxed);
+}
+
+bool CLoadCycle::PauseUnlessCancelled(std::chrono::milliseconds pause) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return !m_wake.wait_for(lock, pause, [this] { return m_cancel.load(); });
+}
+
+LoadEnd CLoadCycle::StoppedReason() const {
+    if (m_stalled.load() && !m_userCancelled.load())
+        return LoadEnd::Stalled;
+    return LoadEnd::Cancelled;
+}
+
+void CLoadCycle::Watch() {
+    const auto limit = std::chrono::duration_cast<Clock::duration>(m_settings.stallLimit);
+    const auto slice = std::clamp<Clock::duration>(limit / 8, std::chrono::milliseconds(10),
+                                                   std::chrono::milliseconds(250));
+    std::unique_lock<std::mutex> lock(m_lock);
+    uint64_t seen = m_packets.load() + m_dropped.load();
+    auto lastArrival = Clock::now();
+    while (!Finished() && !m_cancel.load()) {
+        m_wake.wait_for(lock, slice);
+        uint64_t now = m_packets.load() + m_dropped.load();
+        if (now != seen) {
+            seen = now;
+            lastArrival = Clock::now();
+            continue;
+        }
+        if (Clock::now() - lastArrival >= limit && !Finished()) {
+            logioMsg(m_settings.log, 6, "LoadData: no data from %s:%d for %lld ms, giving up",
+                     m_server.c_str(), m_port,
+                     static_cast<long long>(m_settings.stallLimit.count()));
+            m_stalled.store(true);
+            m_cancel.store(true);
+            m_wake.notify_all();
+            return;
+        }
+    }
+}

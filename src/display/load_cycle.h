@@ -1,0 +1,137 @@
+#pragma once
+// One load cycle: the samples of the view window fetched for every trace in one data request.
+// It runs in three phases so that the user interface never waits for the network:
+//
+//   1. The constructor, on the user-interface thread, empties every trace, takes over the
+//      traces' sample storage (so the memory of the last load is filled again rather than
+//      faulted in anew) and builds the request.
+//   2. Start runs the fetch on a worker thread: it connects, reads packet after packet and files
+//      each into storage of its own, one CTrace per trace that no other thread sees. Progress
+//      counters can be read from any thread. Cancel, or a watchdog that sees no packet for the
+//      stall limit, raises the reader's cancel flag; the fetch then ends within about 100 ms,
+//      from a frame wait, a pause before reconnecting or a connection attempt alike. A lost
+//      connection is resumed by the reader itself; a server that can't be reached again is
+//      retried after the resume delay until the stall limit ends the fetch.
+//   3. Deliver, on the user-interface thread once Finished, moves what arrived into the traces.
+//      Discard instead gives the traces their (emptied) storage back.
+//
+// The traces are touched only in phases 1 and 3, on the thread that owns them, and must neither
+// be deleted nor reordered in between: the trace model cancels and discards a running cycle
+// before it changes its trace list.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/load_request.h"
+#include "display/trace.h"
+#include "util/logio.h"
+#include "vex/connection.h"
+
+/// How a load cycle talks to the server and when it gives up.
+struct LoadSettings {
+    LOGIO *log = nullptr; ///< the client's messages; null: standard output, failures only
+    uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS; ///< pause before contacting the server again
+    /// The fetch is abandoned (keeping what arrived) when no packet has come for this long:
+    /// an unreachable server, or one that refuses the request on every reconnection. Zero: wait
+    /// until cancelled.
+    std::chrono::milliseconds stallLimit{60000};
+};
+
+/// How a load cycle ended.
+enum class LoadEnd {
+    Running,      ///< not ended yet
+    Complete,     ///< the server reported the request complete
+    Cancelled,    ///< Cancel was called
+    Stalled,      ///< nothing arrived for the stall limit
+    NoRequest,    ///< the request could not be built
+    NoConnection, ///< the server could not be reached or did not take the request
+};
+
+/// A snapshot of a cycle's progress.
+struct LoadProgress {
+    uint64_t packets = 0; ///< packets filed into traces
+    uint64_t samples = 0; ///< samples filed into traces
+    uint64_t dropped = 0; ///< packets dropped: other data types, no matching trace, no memory
+    uint64_t bytes = 0;   ///< bytes of the packet frames received, as they came over the wire
+    double seconds = 0.0; ///< since Start, up to the end of the fetch
+    bool finished = false;
+};
+
+/// One fetch of the view window for a list of traces.
+class CLoadCycle {
+public:
+    /// Phase 1: empties the traces and builds the request for begin .. end on server:port.
+    CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces, double begin, double end,
+               std::string server, int port, LoadSettings settings);
+    /// Cancels a fetch still running and waits for its threads.
+    ~CLoadCycle();
+    CLoadCycle(const CLoadCycle &) = delete;
+    CLoadCycle &operator=(const CLoadCycle &) = delete;
+
+    /// Phase 2: starts the fetch. onEnded, if set, is called once on the worker thread when the
+    /// fetch has ended (Finished is then true); it must not wait for the thread that will call
+    /// Deliver, only post to it. Call once.
+    void Start(std::function<void()> onEnded = nullptr);
+    /// Asks the fetch to end soon, keeping what arrived. Any thread.
+    void Cancel();
+    /// True once the fetch has ended. Any thread.
+    bool Finished() const { return m_finished.load(std::memory_order_acquire); }
+    /// Waits until the fetch has ended or timeout has passed; returns Finished().
+    bool WaitFinished(std::chrono::milliseconds timeout) const;
+    /// Progress counters. Any thread.
+    LoadProgress Progress() const;
+    /// How the fetch ended; Running until then.
+    LoadEnd End() const { return m_end.load(std::memory_order_acquire); }
+
+    /// Phase 3, after Finished: gives every trace the segments received for it, in arrival
+    /// order, with their storage. Waits for the worker if it is still ending. Call once.
+    void Deliver();
+    /// Instead of Deliver: cancels, waits, and leaves the traces empty with their storage back.
+    void Discard();
+
+private:
+    void Run();
+    LoadEnd Fetch();
+    LoadEnd ReadPackets(VEX_CONNECTION *vc);
+    void File(const VEX_GENERIC_TS *packet);
+    bool PauseUnlessCancelled(std::chrono::milliseconds pause);
+    LoadEnd StoppedReason() const;
+    void Watch();
+    void Join();
+    void HandBack(bool keepSegments);
+
+    std::vector<CTrace *> m_targets;                 // UI thread only
+    std::vector<std::unique_ptr<CTrace>> m_received; // worker only, until Finished
+    std::vector<TraceIdentity> m_identities;
+    VexRequestPtr m_request;
+    std::string m_server;
+    int m_port;
+    LoadSettings m_settings;
+    std::function<void()> m_onEnded;
+
+    std::atomic<bool> m_cancel{false}; // the reader's cancel flag
+    std::atomic<bool> m_userCancelled{false};
+    std::atomic<bool> m_stalled{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<LoadEnd> m_end{LoadEnd::Running};
+    std::atomic<uint64_t> m_packets{0};
+    std::atomic<uint64_t> m_samples{0};
+    std::atomic<uint64_t> m_dropped{0};
+    std::atomic<uint64_t> m_bytes{0};
+    std::atomic<int64_t> m_startNs{0}; // steady clock; 0 until Start
+    std::atomic<int64_t> m_elapsedNs{0};
+    bool m_handedBack = false;
+
+    mutable std::mutex m_lock; // guards nothing but the waits below
+    mutable std::condition_variable m_wake;
+    std::thread m_worker;
+    std::thread m_watchdog;
+};

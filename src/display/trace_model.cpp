@@ -1,0 +1,145 @@
+#include "display/trace_model.h"
+
+#include "select/catalog.h"
+#include "select/settings.h"
+
+CTraceModel::CTraceModel() : m_displayList(std::make_unique<CDisplayList>()) {}
+
+CTraceModel::~CTraceModel() {
+    // The cycle holds pointers to the traces: it must be gone before they are.
+    m_load.reset();
+}
+
+void CTraceModel::ApplySelection(const CStationCatalog &catalog, double begin, double end) {
+    // A load still running is replaced; its follow-up is kept for the new one.
+    unsigned pending = AbandonLoad();
+    m_viewBegin = begin;
+    m_viewEnd = end;
+    m_channelSet.SetFromCatalogue(catalog);
+    BuildTraces();
+    LoadData(pending | kAfterExtent | kAfterRedraw | kAfterViewChanged);
+}
+
+void CTraceModel::BuildTraces() {
+    // The running load fills the traces about to change; whoever rebuilds them loads anew.
+    if (m_load) {
+        AbandonLoad();
+        SetBusy(false);
+    }
+
+    auto findExact = [this](const std::string &station, const CChannelItem &item) {
+        for (auto it = m_traces.begin(); it != m_traces.end(); ++it)
+            if ((*it)->m_station == station && (*it)->m_channel == item.m_channel &&
+                (*it)->m_location == item.m_location)
+                return it;
+        return m_traces.end();
+    };
+    for (const auto &entry : m_channelSet.m_stations) {
+        for (const auto &item : entry->m_channels) {
+            auto found = findExact(entry->m_station, *item);
+            if (!item->m_checked) {
+                if (found != m_traces.end())
+                    m_traces.erase(found);
+            } else if (found == m_traces.end()) {
+                m_traces.push_back(std::make_unique<CTrace>(entry->m_station, item->m_channel,
+                                                            item->m_location, item->m_sampleRate));
+            }
+        }
+    }
+    std::erase_if(m_traces, [this](const std::unique_ptr<CTrace> &trace) {
+        return !m_channelSet.Contains(trace->m_station, trace->m_channel, trace->m_location);
+    });
+
+    m_displayList->Clear();
+    for (size_t i = 0; i < m_traces.size(); ++i)
+        m_displayList->Append(int32_t(i));
+}
+
+void CTraceModel::LoadData(unsigned followUp) {
+    followUp |= AbandonLoad();
+    m_followUp = followUp;
+    m_load = std::make_unique<CLoadCycle>(m_traces, m_viewBegin, m_viewEnd, g_serverName,
+                                          g_serverPort, m_loadSettings);
+    SetBusy(true);
+    m_load->Start(m_onLoadEnded);
+}
+
+bool CTraceModel::FinishLoad() {
+    if (!m_load || !m_load->Finished())
+        return false;
+    m_load->Deliver();
+    m_lastLoadEnd = m_load->End();
+    m_lastProgress = m_load->Progress();
+    m_load.reset();
+    unsigned followUp = m_followUp;
+    m_followUp = kAfterNothing;
+    SetBusy(false);
+    RunFollowUp(followUp);
+    return true;
+}
+
+bool CTraceModel::WaitForLoad(std::chrono::milliseconds timeout) {
+    if (!m_load)
+        return false;
+    if (timeout == std::chrono::milliseconds::max()) {
+        while (!m_load->WaitFinished(std::chrono::hours(1))) {
+        }
+    } else if (!m_load->WaitFinished(timeout)) {
+        return false;
+    }
+    return FinishLoad();
+}
+
+LoadEnd CTraceModel::LoadDataAndWait(unsigned followUp) {
+    LoadData(followUp);
+    WaitForLoad();
+    return m_lastLoadEnd;
+}
+
+void CTraceModel::CancelLoad() {
+    if (m_load)
+        m_load->Cancel();
+}
+
+LoadProgress CTraceModel::GetLoadProgress() const {
+    return m_load ? m_load->Progress() : m_lastProgress;
+}
+
+unsigned CTraceModel::AbandonLoad() {
+    if (!m_load)
+        return kAfterNothing;
+    m_load->Discard();
+    m_load.reset();
+    unsigned dropped = m_followUp;
+    m_followUp = kAfterNothing;
+    return dropped;
+}
+
+void CTraceModel::RunFollowUp(unsigned followUp) {
+    if (followUp & kAfterExtent)
+        ComputeTimeExtent();
+    if ((followUp & kAfterRedraw) && m_onRedraw)
+        m_onRedraw();
+    if (followUp & kAfterViewChanged)
+        NotifyViewChanged();
+    else if (followUp & kAfterRepaint)
+        NotifyRepaint();
+}
+
+void CTraceModel::SetBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (m_onBusy)
+        m_onBusy(busy);
+}
+
+void CTraceModel::NotifyViewChanged() {
+    if (m_onViewChanged)
+        m_onViewChanged();
+}
+
+void CTraceModel::NotifyRepaint() {
+    if (m_onRepaint)
+        m_onRepaint();
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The trace window's state apart from anything drawn: the channel set, the traces, the display
+// list, the view window and the data extent, and the load cycle that fills the traces. The
+// window owns one model, calls its operations from its command and mouse handlers, and connects
+// the callbacks below to its own drawing and to the frame's notifications.
+//
+// Everything here belongs to the user-interface thread. A load runs on a worker thread of its
+// own (load_cycle.h); the model learns that it has ended when the window calls FinishLoad,
+// which the window arranges from m_onLoadEnded (called on the worker thread). Only then do the
+// traces receive their samples and the follow-up of the operation run: the extent computed if
+// asked for, Redraw, and the frame notified. An operation that starts a new load while one runs
+// replaces it: the old fetch is cancelled and its samples dropped, but its follow-up is kept
+// and merged into the new one, so that (for example) a new channel selection still gets its
+// extent computed when a shift interrupts its load.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "display/channel_set.h"
+#include "display/display_list.h"
+#include "display/load_cycle.h"
+#include "display/trace.h"
+#include "display/view_window.h"
+
+class CStationCatalog;
+
+/// What runs when a load has delivered its samples; flags to combine.
+enum AfterLoad : unsigned {
+    kAfterNothing = 0,
+    kAfterExtent = 1,      ///< ComputeTimeExtent
+    kAfterRedraw = 2,      ///< the window's Redraw
+    kAfterRepaint = 4,     ///< NotifyRepaint (the preview's view box moved)
+    kAfterViewChanged = 8, ///< NotifyViewChanged (the preview rebuilds; implies a repaint)
+};
+
+class CTraceModel {
+public:
+    CTraceModel();
+    /// Cancels a running load and waits for it.
+    ~CTraceModel();
+    CTraceModel(const CTraceModel &) = delete;
+    CTraceModel &operator=(const CTraceModel &) = delete;
+
+    /// After OK of the selection dialog: the view window becomes begin .. end, the channel set
+    /// is copied from the catalogue, the traces are reconciled with it and loaded; then the
+    /// extent is computed, the window redrawn and the frame told the view changed.
+    void ApplySelection(const CStationCatalog &catalog, double begin, double end);
+    /// Reconciles the traces with the channel set: unchecked and vanished channels lose their
+    /// traces, newly checked ones get new traces at the end; traces that stay keep their
+    /// samples and amplitude windows. The display list then shows every trace, unmarked.
+    void BuildTraces();
+
+    /// Starts a load cycle for the view window on g_serverName:g_serverPort; followUp (AfterLoad
+    /// flags) runs once the samples are in the traces. A load already running is replaced.
+    void LoadData(unsigned followUp = kAfterNothing);
+    /// When the running load has ended: moves its samples into the traces and runs the
+    /// follow-up; returns true. False, doing nothing, when no load has ended (a stale call is
+    /// harmless).
+    bool FinishLoad();
+    /// Waits (at most timeout) for the running load to end, then FinishLoad. False when no load
+    /// was running or it did not end in time.
+    bool WaitForLoad(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
+    /// LoadData and WaitForLoad in one, for callers without an event loop (tests, command-line
+    /// rendering); the wait is bounded by the stall limit of m_loadSettings. Returns how the load
+    /// ended.
+    LoadEnd LoadDataAndWait(unsigned followUp = kAfterNothing);
+    /// Asks the running load to end soon; what arrived is kept and delivered by FinishLoad.
+    void CancelLoad();
+    /// True while a load has been started and not yet finished with FinishLoad.
+    bool IsLoading() const { return m_load != nullptr; }
+    /// Progress of the running load (or a finished snapshot of the last one).
+    LoadProgress GetLoadProgress() const;
+    /// How the last finished load ended; Running while none has.
+    LoadEnd GetLastLoadEnd() const { return m_lastLoadEnd; }
+
+    /// Sets the extent to the span of the loaded segments, one second wider at each end;
+    /// -2.0 .. 0.0 when nothing is loaded.
+    void ComputeTimeExtent();
+    /// Stretches the extent to take in the view window.
+    void WidenExtent();
+    /// "Expand horizontal", "Contract horizontal", "Shift to left", "Shift to right": move or
+    /// scale the view window, widen the extent, reload; then Redraw and NotifyRepaint. False,
+    /// doing nothing, while the view window or the extent is unset or negative.
+    bool ExpandHorizontal();
+    bool ContractHorizontal();
+    bool ShiftLeft();
+    bool ShiftRight();
+    /// Recomputes the extent, redraws and notifies the view change. While a load runs this
+    /// waits for its samples instead of fitting the empty traces.
+    void Fit();
+    /// For the mouse and the preview panel: the view window becomes begin .. end, the extent is
+    /// widened when widen is set, and the window is reloaded with followUp.
+    void MoveViewWindow(double begin, double end, bool widen, unsigned followUp);
+
+    /// Tells the frame the view window or the extent changed (the preview rebuilds).
+    void NotifyViewChanged();
+    /// Tells the frame the view window moved (the preview repaints).
+    void NotifyRepaint();
+
+    TimeWindow View() const { return {m_viewBegin, m_viewEnd}; }
+    TimeWindow Extent() const { return {m_extentBegin, m_extentEnd}; }
+
+    std::function<void()> m_onRedraw;      ///< the window's full Redraw
+    std::function<void()> m_onViewChanged; ///< WM_COMMAND 10000 to the frame
+    std::function<void()> m_onRepaint;     ///< WM_COMMAND 10001 to the frame
+    std::function<void(bool)> m_onBusy;    ///< true when a load starts, false when it ends
+    std::function<void()> m_onLoadEnded;   ///< WORKER thread: post a FinishLoad call
+
+    CChannelSet m_channelSet;
+    std::vector<std::unique_ptr<CTrace>> m_traces;
+    std::unique_ptr<CDisplayList> m_displayList;
+    double m_viewBegin = -1.0;
+    double m_viewEnd = -1.0;
+    double m_extentBegin = -1.0;
+    double m_extentEnd = -1.0;
+    LoadSettings m_loadSettings;
+
+private:
+    bool ChangeViewFromMenu(TimeWindow (*change)(TimeWindow));
+    unsigned AbandonLoad();
+    void RunFollowUp(unsigned followUp);
+    void SetBusy(bool busy);
+
+    std::unique_ptr<CLoadCycle> m_load;
+    unsigned m_followUp = kAfterNothing;
+    LoadEnd m_lastLoadEnd = LoadEnd::Running;
+    LoadProgress m_lastProgress;
+    bool m_busy = false;
+};

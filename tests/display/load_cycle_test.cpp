@@ -1,0 +1,364 @@
+#include "display/trace_model.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "load_fixture.h"
+#include "select/settings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kT0 = 1700000000.0; // the synthetic streams start here
+constexpr double kSpan = 600.0;
+
+HalodConfig Streams() {
+    HalodConfig config;
+    config.synthetic = {Synthetic("ABC", "BHZ", "00", 100.0, kT0, kT0 + kSpan),
+                        Synthetic("ABC", "LHZ", "00", 1.0, kT0, kT0 + kSpan),
+                        Synthetic("DEF", "HHZ", "", 20.0, kT0, kT0 + kSpan),
+                        Synthetic("DEF", "LHZ", "AB", 1.0, kT0, kT0 + kSpan)};
+    return config;
+}
+
+// A model that loads from the given port with fast resumes, its log kept, and its
+// notifications written down.
+class LoadCycle : public ::testing::Test {
+protected:
+    void UseServer(int port) {
+        g_serverName = "127.0.0.1";
+        g_serverPort = port;
+        model.m_loadSettings.log = &clientLog.log;
+        model.m_loadSettings.resumeDelayMs = 10;
+        model.m_loadSettings.stallLimit = 20s;
+        model.m_onRedraw = [this] { calls.push_back("redraw"); };
+        model.m_onViewChanged = [this] { calls.push_back("10000"); };
+        model.m_onRepaint = [this] { calls.push_back("10001"); };
+        model.m_onBusy = [this](bool busy) { calls.push_back(busy ? "busy" : "idle"); };
+    }
+    // Selects the channels and waits for the load.
+    LoadEnd Select(const TestCatalogue &cat, double begin, double end) {
+        model.ApplySelection(cat.catalog, begin, end);
+        EXPECT_TRUE(model.WaitForLoad(30s));
+        return model.GetLastLoadEnd();
+    }
+
+    KeptLog clientLog{"client"};
+    CTraceModel model;
+    std::vector<std::string> calls;
+};
+
+TEST_F(LoadCycle, SelectionLoadsEverySampleOfTheViewIntoItsTrace) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    std::promise<void> ended;
+    model.m_onLoadEnded = [&] { ended.set_value(); };
+
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    cat.Add("ABC", "LHZ", "00", 1.0, false);
+    cat.Add("DEF", "HHZ", "  ", 20.0, true);
+    const double begin = kT0 + 10.005, end = kT0 + 70.0;
+    model.ApplySelection(cat.catalog, begin, end);
+    EXPECT_TRUE(model.IsLoading());
+    ASSERT_EQ(ended.get_future().wait_for(30s), std::future_status::ready);
+    ASSERT_TRUE(model.FinishLoad());
+    EXPECT_FALSE(model.FinishLoad()); // a second notification finds nothing to do
+
+    EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
+    ASSERT_EQ(model.m_traces.size(), 2u);
+    const CTrace &bhz = *model.m_traces[0];
+    const CTrace &hhz = *model.m_traces[1];
+    EXPECT_EQ(bhz.m_channel, "BHZ");
+    EXPECT_EQ(hhz.m_location, "  ");
+    std::vector<int32_t> expectBhz = server.Expected("ABC", "BHZ", "00", begin, end);
+    std::vector<int32_t> expectHhz = server.Expected("DEF", "HHZ", "", begin, end);
+    ASSERT_EQ(expectBhz.size(), 6000u); // 10.01 .. 70.00
+    EXPECT_EQ(AllSamples(bhz), expectBhz);
+    EXPECT_EQ(AllSamples(hhz), expectHhz);
+    ExpectContiguous(bhz);
+    ExpectContiguous(hhz);
+
+    EXPECT_NEAR(model.m_extentBegin, kT0 + 10.01 - 1.0, 1e-6);
+    EXPECT_NEAR(model.m_extentEnd, end + 1.0, 1e-6);
+    LoadProgress progress = model.GetLoadProgress();
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.samples, expectBhz.size() + expectHhz.size());
+    EXPECT_EQ(progress.packets, bhz.m_segments.size() + hhz.m_segments.size());
+    EXPECT_GT(progress.bytes, (64 + 24) * progress.packets); // headers plus keocmp data
+    EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10000"}));
+}
+
+TEST_F(LoadCycle, ReselectingTheSameChannelsKeepsTracesAndAmplitudeWindows) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    cat.Add("DEF", "HHZ", "  ", 20.0, true);
+    ASSERT_EQ(Select(cat, kT0, kT0 + 30), LoadEnd::Complete);
+    CTrace *first = model.m_traces[0].get();
+    const int32_t *storage = first->m_segments.at(0)->m_samples;
+    first->m_ampMin = -123;
+    first->m_ampMax = 456;
+
+    ASSERT_EQ(Select(cat, kT0 + 300, kT0 + 320), LoadEnd::Complete);
+    ASSERT_EQ(model.m_traces.size(), 2u);
+    EXPECT_EQ(model.m_traces[0].get(), first);
+    EXPECT_EQ(first->m_ampMin, -123);
+    EXPECT_EQ(first->m_ampMax, 456);
+    EXPECT_EQ(AllSamples(*first), server.Expected("ABC", "BHZ", "00", kT0 + 300, kT0 + 320));
+    // The new samples went into the memory of the old ones, not into freshly faulted pages.
+    EXPECT_EQ(first->m_segments.at(0)->m_samples, storage);
+    EXPECT_NEAR(model.m_extentBegin, kT0 + 299, 1e-6);
+}
+
+TEST_F(LoadCycle, PacketsFindTracesIgnoringCaseExceptInTheLocation) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    const double begin = kT0, end = kT0 + 20;
+
+    // The server matches requests ignoring case and names its packets its own way.
+    TestCatalogue lower;
+    lower.Add("abc", "bhz", "00", 100.0, true);
+    lower.Add("DEF", "LHZ", "ab", 1.0, true);
+    ASSERT_EQ(Select(lower, begin, end), LoadEnd::Complete);
+    ASSERT_EQ(model.m_traces.size(), 2u);
+    ASSERT_EQ(model.m_traces[0]->m_station, "DEF");     // the catalogue's name order
+    EXPECT_TRUE(model.m_traces[0]->m_segments.empty()); // packets of DEF.LHZ.AB are dropped
+    EXPECT_EQ(AllSamples(*model.m_traces[1]), server.Expected("ABC", "BHZ", "00", begin, end));
+    EXPECT_GT(model.GetLoadProgress().dropped, 0u);
+
+    // Two traces whose codes differ only in case: the first one takes the stream.
+    TestCatalogue both;
+    both.Add("ABC", "BHZ", "00", 100.0, true);
+    both.Add("abc", "BHZ", "00", 100.0, true);
+    ASSERT_EQ(Select(both, begin, end), LoadEnd::Complete);
+    ASSERT_EQ(model.m_traces.size(), 2u);
+    EXPECT_EQ(model.m_traces[0]->m_station, "ABC");
+    EXPECT_EQ(AllSamples(*model.m_traces[0]), server.Expected("ABC", "BHZ", "00", begin, end));
+    EXPECT_TRUE(model.m_traces[1]->m_segments.empty());
+}
+
+TEST_F(LoadCycle, NoTraceStillSendsTheRequestAndLeavesTheViewOperationsOff) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, false);
+    ASSERT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Complete);
+    EXPECT_TRUE(model.m_traces.empty());
+    EXPECT_EQ(server.Server().accepted(), 1u);
+    EXPECT_EQ(model.Extent(), (TimeWindow{-2.0, 0.0}));
+    EXPECT_FALSE(model.ShiftLeft());
+    EXPECT_FALSE(model.ExpandHorizontal());
+    EXPECT_FALSE(model.IsLoading());
+}
+
+TEST_F(LoadCycle, ShiftLeftThenRightLoadsTwiceAndComesBack) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("DEF", "HHZ", "  ", 20.0, true);
+    const TimeWindow view{kT0 + 200, kT0 + 300};
+    ASSERT_EQ(Select(cat, view.begin, view.end), LoadEnd::Complete);
+    uint64_t before = server.Server().accepted();
+    calls.clear();
+
+    ASSERT_TRUE(model.ShiftLeft());
+    EXPECT_EQ(model.View(), (TimeWindow{kT0 + 180, kT0 + 280}));
+    EXPECT_EQ(model.m_extentBegin, kT0 + 180); // widened at once
+    ASSERT_TRUE(model.WaitForLoad(30s));
+    EXPECT_EQ(AllSamples(*model.m_traces[0]),
+              server.Expected("DEF", "HHZ", "", kT0 + 180, kT0 + 280));
+
+    ASSERT_TRUE(model.ShiftRight());
+    ASSERT_TRUE(model.WaitForLoad(30s));
+    EXPECT_NEAR(model.m_viewBegin, view.begin, 1e-6);
+    EXPECT_NEAR(model.m_viewEnd, view.end, 1e-6);
+    EXPECT_EQ(server.Server().accepted(), before + 2);
+    EXPECT_EQ(model.m_extentBegin, kT0 + 180); // no recomputation after a shift
+    EXPECT_EQ(AllSamples(*model.m_traces[0]),
+              server.Expected("DEF", "HHZ", "", model.m_viewBegin, model.m_viewEnd));
+    EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10001", "busy", "idle",
+                                               "redraw", "10001"}));
+}
+
+TEST_F(LoadCycle, CancelEndsPromptlyKeepingWhatArrived) {
+    HalodConfig config = Streams();
+    config.packetSamples = 100;
+    config.packetDelayMs = 50;
+    LoadServer server(config);
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    model.ApplySelection(cat.catalog, kT0, kT0 + kSpan);
+    ASSERT_TRUE(Eventually([&] { return model.GetLoadProgress().packets >= 3; }));
+
+    auto cancelled = Clock::now();
+    model.CancelLoad();
+    ASSERT_TRUE(model.WaitForLoad(10s));
+    EXPECT_LT(Clock::now() - cancelled, 2s); // the promise is ~100 ms; generous on a busy box
+    EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Cancelled);
+
+    const CTrace &trace = *model.m_traces[0];
+    std::vector<int32_t> got = AllSamples(trace);
+    EXPECT_EQ(got.size(), model.GetLoadProgress().samples);
+    ASSERT_GE(got.size(), 300u);
+    std::vector<int32_t> all = server.Expected("ABC", "BHZ", "00", kT0, kT0 + kSpan);
+    ASSERT_LT(got.size(), all.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
+    // What arrived is shown: the extent and the notifications follow as after a full load.
+    EXPECT_NEAR(model.m_extentBegin, kT0 - 1, 1e-6);
+    EXPECT_EQ(calls.back(), "10000");
+}
+
+struct Fault {
+    const char *name;
+    int64_t dropAfter;
+    int64_t alertAfter;
+    uint32_t alertCode;
+    bool every;
+};
+
+class LostConnection : public LoadCycle, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(LostConnection, EverySampleArrivesExactlyOnce) {
+    const Fault fault = GetParam();
+    HalodConfig config = Streams();
+    config.packetSamples = 250;
+    config.dropAfter = fault.dropAfter;
+    config.alertAfter = fault.alertAfter;
+    config.alertCode = fault.alertCode;
+    config.dropEvery = fault.every;
+    LoadServer server(config);
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    cat.Add("DEF", "HHZ", "  ", 20.0, true);
+    const double begin = kT0 + 0.5, end = kT0 + 120;
+    ASSERT_EQ(Select(cat, begin, end), LoadEnd::Complete);
+    EXPECT_GT(server.Server().accepted(), 1u); // the connection really was lost
+    EXPECT_TRUE(clientLog.Contains("reconnected to"));
+    EXPECT_EQ(AllSamples(*model.m_traces[0]), server.Expected("ABC", "BHZ", "00", begin, end));
+    EXPECT_EQ(AllSamples(*model.m_traces[1]), server.Expected("DEF", "HHZ", "", begin, end));
+    ExpectContiguous(*model.m_traces[0]);
+    ExpectContiguous(*model.m_traces[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LostConnection,
+                         ::testing::Values(Fault{"DroppedOnce", 7, -1, 0, false},
+                                           Fault{"DroppedOnEveryConnection", 9, -1, 0, true},
+                                           Fault{"ShutdownAlert", -1, 5, 9, false},
+                                           Fault{"RequestRefusedMidway", -1, 5, 8, false}),
+                         [](const ::testing::TestParamInfo<Fault> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A loopback port on which nothing listens: connecting is refused.
+int ClosedPort() {
+    int sd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(sd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    getsockname(sd, reinterpret_cast<sockaddr *>(&addr), &len);
+    close(sd);
+    return ntohs(addr.sin_port);
+}
+
+TEST_F(LoadCycle, UnreachableServerEndsAtTheStallLimit) {
+    UseServer(ClosedPort());
+    model.m_loadSettings.stallLimit = 300ms;
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    auto start = Clock::now();
+    EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Stalled);
+    EXPECT_LT(Clock::now() - start, 5s); // the connection retry pause alone is 10 s
+    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
+    EXPECT_EQ(model.Extent(), (TimeWindow{-2.0, 0.0}));
+    EXPECT_TRUE(clientLog.Contains("giving up"));
+}
+
+TEST_F(LoadCycle, UnreachableServerCanBeCancelled) {
+    UseServer(ClosedPort());
+    model.m_loadSettings.stallLimit = 0ms; // only the user ends it
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    model.ApplySelection(cat.catalog, kT0, kT0 + 60);
+    EXPECT_FALSE(model.WaitForLoad(200ms));
+    auto cancelled = Clock::now();
+    model.CancelLoad();
+    ASSERT_TRUE(model.WaitForLoad(10s));
+    EXPECT_LT(Clock::now() - cancelled, 2s);
+    EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Cancelled);
+}
+
+TEST_F(LoadCycle, ServerSendingOnlyHeartbeatsEndsAtTheStallLimit) {
+    HalodConfig config = Streams();
+    config.heartbeatsOnly = true;
+    config.heartbeatSec = 0.05;
+    LoadServer server(config);
+    UseServer(server.Port());
+    model.m_loadSettings.stallLimit = 500ms;
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Stalled);
+    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
+}
+
+TEST_F(LoadCycle, SixteenBitPacketsAreStoredUndecodableOnesSkippedWithoutPause) {
+    HalodConfig plain = Streams();
+    plain.int16 = true;
+    LoadServer server16(plain);
+    UseServer(server16.Port());
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    ASSERT_EQ(Select(cat, kT0, kT0 + 120), LoadEnd::Complete);
+    EXPECT_EQ(AllSamples(*model.m_traces[0]),
+              server16.Expected("ABC", "BHZ", "00", kT0, kT0 + 120));
+
+    // keocmp 16-bit packets can't be decoded: each is skipped while the connection stays up,
+    // so no resume pause is taken.
+    HalodConfig compressed = Streams();
+    compressed.int16 = true;
+    compressed.compress16 = true;
+    compressed.packetSamples = 500;
+    LoadServer serverC(compressed);
+    UseServer(serverC.Port());
+    model.m_loadSettings.resumeDelayMs = 5000;
+    auto start = Clock::now();
+    ASSERT_EQ(Select(cat, kT0, kT0 + 120), LoadEnd::Complete);
+    EXPECT_LT(Clock::now() - start, 4s);
+}
+
+TEST_F(LoadCycle, NewerLoadReplacesRunningOneAndKeepsItsFollowUp) {
+    HalodConfig config = Streams();
+    config.packetSamples = 100;
+    config.packetDelayMs = 20;
+    LoadServer server(config);
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    model.ApplySelection(cat.catalog, kT0, kT0 + 300);
+    ASSERT_TRUE(Eventually([&] { return model.GetLoadProgress().packets >= 1; }));
+    model.Fit(); // waits for the data instead of fitting empty traces
+
+    // A preview click: no widening, only a redraw of its own.
+    model.MoveViewWindow(kT0 + 400, kT0 + 401, false, kAfterRedraw);
+    ASSERT_TRUE(model.WaitForLoad(30s));
+    EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
+    EXPECT_EQ(AllSamples(*model.m_traces[0]),
+              server.Expected("ABC", "BHZ", "00", kT0 + 400, kT0 + 401));
+    // The selection's extent and notification still happen, for the data now loaded.
+    EXPECT_NEAR(model.m_extentBegin, kT0 + 399, 1e-6);
+    EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10000"}));
+}
+
+} // namespace
