@@ -1,0 +1,151 @@
+#include "display/sample_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "display/trace.h"
+#include "filters/filter.h"
+
+void ClearUpperVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        asm volatile("vzeroupper");
+#endif
+}
+
+bool TraceInterval(const CTrace &trace, double *T) {
+    const double rate = trace.m_sampleRate;
+    if (!(rate > 0.0) || !std::isfinite(rate))
+        return false;
+    const double interval = 1.0 / rate;
+    if (!(interval > 0.0) || !std::isfinite(interval))
+        return false;
+    *T = interval;
+    return true;
+}
+
+bool ViewUsable(double vb, double ve) {
+    return std::isfinite(vb) && std::isfinite(ve) && vb <= ve;
+}
+
+SampleRange ViewRange(const CTraceSegment &seg, double T, double vb, double ve) {
+    const double s = seg.m_begin;
+    const int32_t k = seg.m_count;
+    if (k <= 0 || seg.m_samples == nullptr)
+        return {};
+    const bool visible = (vb >= s && s + double(k) * T >= vb) || (vb < s && s <= ve);
+    if (!visible)
+        return {};
+    SampleRange range;
+    range.first = FirstIndexWhere(0, k, IndexGuess((vb - s) / T),
+                                  [&](int32_t i) { return SampleTime(i, T, s) >= vb; });
+    range.end = FirstIndexWhere(range.first, k, IndexGuess((ve - s) / T + 1.0),
+                                [&](int32_t i) { return SampleTime(i, T, s) > ve; });
+    return range;
+}
+
+void WidenRange(const int32_t *p, size_t n, int32_t &lo, int32_t &hi) {
+    // Four vectors of four lanes keep the compares independent; the element-wise selects compile
+    // to plain SSE2 compare-and-blend, no branch per sample.
+    using V = int32_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    if (n >= 16) {
+        V l0 = {lo, lo, lo, lo};
+        V l1 = l0, l2 = l0, l3 = l0;
+        V h0 = {hi, hi, hi, hi};
+        V h1 = h0, h2 = h0, h3 = h0;
+        for (; i + 16 <= n; i += 16) {
+            V a, b, c, d;
+            std::memcpy(&a, p + i, sizeof a);
+            std::memcpy(&b, p + i + 4, sizeof b);
+            std::memcpy(&c, p + i + 8, sizeof c);
+            std::memcpy(&d, p + i + 12, sizeof d);
+            l0 = a < l0 ? a : l0;
+            l1 = b < l1 ? b : l1;
+            l2 = c < l2 ? c : l2;
+            l3 = d < l3 ? d : l3;
+            h0 = a > h0 ? a : h0;
+            h1 = b > h1 ? b : h1;
+            h2 = c > h2 ? c : h2;
+            h3 = d > h3 ? d : h3;
+        }
+        l0 = l1 < l0 ? l1 : l0;
+        l2 = l3 < l2 ? l3 : l2;
+        l0 = l2 < l0 ? l2 : l0;
+        h0 = h1 > h0 ? h1 : h0;
+        h2 = h3 > h2 ? h3 : h2;
+        h0 = h2 > h0 ? h2 : h0;
+        for (int lane = 0; lane < 4; ++lane) {
+            lo = std::min(lo, int32_t(l0[lane]));
+            hi = std::max(hi, int32_t(h0[lane]));
+        }
+    }
+    for (; i < n; ++i) {
+        lo = std::min(lo, p[i]);
+        hi = std::max(hi, p[i]);
+    }
+}
+
+FilterPass::FilterPass(int32_t index, double T) : m_selected(index >= 0) {
+    if (m_selected)
+        filterSelect(T, index);
+}
+
+FilterPass::~FilterPass() {
+    if (m_selected)
+        filterRelease();
+}
+
+int32_t SampleProcessor::Process(int32_t v) {
+    if (m_invert)
+        v = NegateSample(v);
+    if (!m_filtering)
+        return v;
+    float f = float(v);
+    if (!m_started) {
+        filterStart(&f);
+        m_started = true;
+    }
+    filterSample(&f);
+    return TruncateSample(f);
+}
+
+void SampleProcessor::Widen(const int32_t *p, int32_t n, int32_t &lo, int32_t &hi) {
+    if (n <= 0)
+        return;
+    if (m_filtering) {
+        WidenFiltered(p, n, lo, hi);
+        return;
+    }
+    int32_t l = INT32_MAX;
+    int32_t h = INT32_MIN;
+    WidenRange(p, size_t(n), l, h);
+    // Negation reverses the order, so the extremes of the negated samples are the negated
+    // extremes.
+    if (m_invert) {
+        const int32_t negatedLow = NegateSample(h);
+        h = NegateSample(l);
+        l = negatedLow;
+    }
+    lo = std::min(lo, l);
+    hi = std::max(hi, h);
+}
+
+void SampleProcessor::WidenFiltered(const int32_t *p, int32_t n, int32_t &lo, int32_t &hi) {
+    int32_t i = 0;
+    if (!m_started) {
+        const int32_t v = Process(p[0]);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        i = 1;
+    }
+    for (; i < n; ++i) {
+        float f = float(m_invert ? NegateSample(p[i]) : p[i]);
+        filterSample(&f);
+        const int32_t out = TruncateSample(f);
+        lo = std::min(lo, out);
+        hi = std::max(hi, out);
+    }
+}

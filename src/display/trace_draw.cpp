@@ -1,0 +1,122 @@
+#include "display/trace_draw.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "display/trace_columns.h"
+#include "display/trace_layout.h"
+
+namespace {
+
+// Selects an object into a context for one scope and puts the previous one back.
+template <class Object> class Selected {
+public:
+    Selected(CDC &dc, Object *object) : m_dc(dc), m_previous(dc.SelectObject(object)) {}
+    ~Selected() { m_dc.SelectObject(m_previous); }
+    Selected(const Selected &) = delete;
+    Selected &operator=(const Selected &) = delete;
+
+private:
+    CDC &m_dc;
+    Object *m_previous;
+};
+
+void Line(CDC &dc, int x0, int y0, int x1, int y1) {
+    dc.MoveTo(x0, y0);
+    dc.LineTo(x1, y1);
+}
+
+QString Text(const std::string &text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+void DrawTextIn(CDC &dc, const std::string &text, CRect box, unsigned format) {
+    dc.DrawText(Text(text), box, format);
+}
+
+std::string Number(int32_t value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", int(value));
+    return buf;
+}
+
+} // namespace
+
+void DrawTrace(CDC &dc, const CTrace &trace, const TimeWindow &view,
+               const DisplaySettings &settings, const TracePlacement &place, bool printing) {
+    const int32_t H = place.height;
+    const LiftedRect &band = place.band;
+    const LiftedRect &plot = place.plot;
+    if (!printing && !settings.clipOff) {
+        // The band's own right edge stops two columns short of the plot's; clearing up to the
+        // plot's edge leaves no stale strokes there when one trace is redrawn.
+        const int32_t right = std::max(band.right, plot.right + 1);
+        dc.FillSolidRect(CRect{band.left, H - band.upper, right, H - band.lower}, kBackgroundColor);
+    }
+    const CPen pen(PS_SOLID, 1, printing ? kPrintTraceColor : kTraceColor);
+    Selected<const CPen> selected(dc, &pen);
+    ColumnGeometry g;
+    g.x0 = plot.left;
+    g.x1 = plot.right;
+    g.y0 = plot.lower;
+    g.y1 = plot.upper;
+    g.height = H;
+    g.axisHeight = place.axisHeight;
+    g.ampMin = trace.m_ampMin;
+    g.ampMax = trace.m_ampMax;
+    g.viewBegin = view.begin;
+    g.viewEnd = view.end;
+    g.clipOff = settings.clipOff;
+    DrawTraceColumns(trace, g, settings.invert, settings.filterIndex, dc);
+}
+
+void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t H) {
+    const int32_t x = band.left;
+    const int32_t top = H - band.upper;
+    const int32_t bottom = H - band.lower;
+    dc.FillSolidRect(CRect{0, top, x + 100, bottom}, kBackgroundColor);
+    dc.FillSolidRect(CRect{x, top, x + 99, bottom}, kLabelBoxColor);
+
+    const CPen pen(PS_SOLID, 1, kLabelTextColor);
+    Selected<const CPen> selected(dc, &pen);
+    Line(dc, x + 92, bottom - 8, x + 92, top + 8);
+    Line(dc, x + 92, bottom - 8, x + 96, bottom - 8);
+    Line(dc, x + 92, top + 8, x + 96, top + 8);
+
+    dc.SetTextColor(kLabelTextColor);
+    dc.SetBkMode(TRANSPARENT);
+    DrawTextIn(dc, Number(trace.m_ampMax), CRect{x, top + 8, x + 90, top + 21}, DT_RIGHT);
+    DrawTextIn(dc, Number(trace.m_ampMin), CRect{x, bottom - 21, x + 90, bottom + 8}, DT_RIGHT);
+    DrawTextIn(dc, trace.m_station + "::" + trace.m_channel, CRect{x + 5, top, x + 90, bottom},
+               DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+}
+
+void DrawTraceMark(CDC &dc, const LiftedRect &band, int32_t markOrder, int32_t H) {
+    const int32_t x = band.left;
+    const int32_t top = H - (band.upper - 4);
+    const int32_t bottom = H - (band.lower + 4);
+    {
+        const CPen shadow(PS_SOLID, 1, kMarkShadowColor);
+        Selected<const CPen> selected(dc, &shadow);
+        Line(dc, x + 4, top, x + 96, top);
+        Line(dc, x + 4, top, x + 4, bottom);
+    }
+    {
+        const CPen light(PS_SOLID, 1, kMarkLightColor);
+        Selected<const CPen> selected(dc, &light);
+        Line(dc, x + 96, bottom, x + 96, top);
+        Line(dc, x + 96, bottom, x + 4, bottom);
+    }
+    const std::string number = Number(markOrder + 1);
+    const CSize size = MeasureText(number);
+    dc.SetTextColor(kMarkNumberColor);
+    dc.SetBkMode(TRANSPARENT);
+    DrawTextIn(dc, number, CRect{x + 4, bottom - size.cy, x + 4 + size.cx, bottom}, DT_SINGLELINE);
+}
+
+void DrawGridLines(CDC &dc, const std::vector<int32_t> &tickXs, int32_t H, int32_t A) {
+    const CPen dotted(PS_DOT, 1, kGridColor);
+    Selected<const CPen> selected(dc, &dotted);
+    for (int32_t x : tickXs)
+        Line(dc, x, H - A, x, 1);
+}

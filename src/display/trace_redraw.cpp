@@ -1,0 +1,144 @@
+#include "display/trace_redraw.h"
+
+#include "display/amplitude.h"
+#include "display/display_list.h"
+#include "display/time_axis.h"
+#include "display/trace.h"
+#include "display/trace_draw.h"
+
+namespace {
+
+// A memory context drawing on bitmap in the trace window's text settings. The bitmap is selected
+// for the context's lifetime.
+class BitmapDC {
+public:
+    explicit BitmapDC(CBitmap *bitmap) {
+        m_dc.SelectObject(bitmap);
+        m_dc.SelectObject(GetStockFont(ANSI_VAR_FONT));
+        m_dc.SetBkMode(TRANSPARENT);
+    }
+    ~BitmapDC() { m_dc.SelectObject(static_cast<CBitmap *>(nullptr)); }
+    BitmapDC(const BitmapDC &) = delete;
+    BitmapDC &operator=(const BitmapDC &) = delete;
+
+    CDC &dc() { return m_dc; }
+
+private:
+    CDC m_dc;
+};
+
+CBitmap NewBitmap(int32_t width, int32_t height) {
+    CBitmap bitmap;
+    if (width > 0 && height > 0)
+        bitmap.Create(width, height);
+    return bitmap;
+}
+
+int DisplayCount(const TraceScene &scene) {
+    return scene.display ? scene.display->GetCount() : 0;
+}
+
+} // namespace
+
+CBitmap RenderLabels(const TraceScene &scene, int32_t height) {
+    CBitmap bitmap = NewBitmap(kLabelWidth, height);
+    if (bitmap.IsNull())
+        return bitmap;
+    BitmapDC context(&bitmap);
+    context.dc().FillSolidRect(CRect{0, 0, kLabelWidth, height}, kBackgroundColor);
+    for (int p = 0; p < DisplayCount(scene); ++p) {
+        if (const CTrace *trace = DisplayedTrace(scene.traces, *scene.display, p))
+            DrawTraceLabel(context.dc(), *trace, trace->m_bandRect, height);
+    }
+    return bitmap;
+}
+
+CBitmap RenderTimeAxis(const TraceScene &scene, double tb, double te, int32_t width,
+                       std::vector<int32_t> *tickXs) {
+    tickXs->clear();
+    CBitmap bitmap = NewBitmap(width - kLabelWidth - 1, scene.axisHeight);
+    if (bitmap.IsNull())
+        return bitmap;
+    BitmapDC context(&bitmap);
+    DrawTimeAxis(context.dc(), tb, te, TimeTickStep(scene.view.begin, scene.view.end),
+                 bitmap.Width(), scene.axisHeight, tickXs);
+    return bitmap;
+}
+
+void DrawTraceInto(const TraceScene &scene, int pos, int32_t height, CBitmap *plot) {
+    if (plot->IsNull() || scene.display == nullptr)
+        return;
+    const CTrace *trace = DisplayedTrace(scene.traces, *scene.display, pos);
+    if (trace == nullptr)
+        return;
+    BitmapDC context(plot);
+    // Client x is drawing x: the plot bitmap starts at client x 100.
+    context.dc().SetViewportOrg(-kLabelWidth, 0);
+    const TracePlacement place{trace->m_plotRect, trace->m_bandRect, height, scene.axisHeight};
+    DrawTrace(context.dc(), *trace, scene.view, scene.settings, place, false);
+}
+
+int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
+           int32_t *currentTrace, TraceBitmaps *bitmaps) {
+    static const CDisplayList kNothingShown;
+    const CDisplayList &display = scene.display ? *scene.display : kNothingShown;
+    ApplyScaling(scene.traces, display, scene.view, scene.settings);
+    CBitmap plot = NewBitmap(width - kLabelWidth, height - scene.axisHeight);
+    const int n = LayoutTraces(scene.traces, display, width, height, scene.axisHeight, geometry,
+                               currentTrace);
+    bitmaps->labels = RenderLabels(scene, height);
+    bitmaps->axis =
+        RenderTimeAxis(scene, scene.view.begin, scene.view.end, width, &bitmaps->tickXs);
+    if (!plot.IsNull()) {
+        BitmapDC context(&plot);
+        context.dc().FillSolidRect(CRect{0, 0, plot.Width(), plot.Height()}, kBackgroundColor);
+        if (n > 0) {
+            const CPen edge(PS_SOLID, 1, kPlotEdgeColor);
+            const CPen *previous = context.dc().SelectObject(&edge);
+            context.dc().MoveTo(0, 0);
+            context.dc().LineTo(0, plot.Height());
+            context.dc().SelectObject(previous);
+        }
+    }
+    bitmaps->plot = std::move(plot);
+    for (int p = 0; p < n; ++p)
+        DrawTraceInto(scene, p, height, &bitmaps->plot);
+    return n;
+}
+
+bool RedrawTrace(const TraceScene &scene, int pos, int32_t height, CBitmap *plot) {
+    if (scene.settings.clipOff)
+        return false;
+    DrawTraceInto(scene, pos, height, plot);
+    return true;
+}
+
+void RescaleMarked(const TraceScene &scene, bool expand, int32_t height, TraceBitmaps *bitmaps) {
+    for (int p = 0; p < DisplayCount(scene); ++p) {
+        if (!scene.display->IsMarked(p))
+            continue;
+        CTrace *trace = DisplayedTrace(scene.traces, *scene.display, p);
+        if (trace == nullptr)
+            continue;
+        if (expand)
+            ExpandWindow(*trace);
+        else
+            ContractWindow(*trace);
+        DrawTraceInto(scene, p, height, &bitmaps->plot);
+    }
+    bitmaps->labels = RenderLabels(scene, height);
+}
+
+bool ShiftTraceWindow(const TraceScene &scene, int32_t traceIndex, bool up, int32_t height,
+                      TraceBitmaps *bitmaps) {
+    if (traceIndex < 0 || size_t(traceIndex) >= scene.traces.size())
+        return false;
+    ShiftWindow(*scene.traces[size_t(traceIndex)], up);
+    // A trace that is not displayed has no current band to draw into.
+    for (int p = 0; p < DisplayCount(scene); ++p) {
+        if (scene.display->GetTrace(p) == traceIndex)
+            DrawTraceInto(scene, p, height, &bitmaps->plot);
+    }
+    bitmaps->labels = RenderLabels(scene, height);
+    return true;
+}
