@@ -141,11 +141,22 @@ void SampleProcessor::WidenFiltered(const int32_t *p, int32_t n, int32_t &lo, in
         hi = std::max(hi, v);
         i = 1;
     }
-    for (; i < n; ++i) {
-        float f = float(m_invert ? NegateSample(p[i]) : p[i]);
-        filterSample(&f);
-        const int32_t out = TruncateSample(f);
-        lo = std::min(lo, out);
-        hi = std::max(hi, out);
-    }
+    // The extremes stay in registers across the filter calls, and the inversion test stays out
+    // of the loop: the filter's own latency is all the loop should wait for.
+    auto run = [&](auto negate) {
+        int32_t l = lo, h = hi;
+        for (; i < n; ++i) {
+            float f = float(negate(p[i]));
+            filterSample(&f);
+            const int32_t v = TruncateSample(f);
+            l = std::min(l, v);
+            h = std::max(h, v);
+        }
+        lo = l;
+        hi = h;
+    };
+    if (m_invert)
+        run([](int32_t v) { return NegateSample(v); });
+    else
+        run([](int32_t v) { return v; });
 }
