@@ -57,6 +57,9 @@ CSelectDlg::CSelectDlg(QWidget *parent)
             &CSelectDlg::OnSelectAll);
     connect(GetDlgItemAs<QPushButton>(this, IDC_UNSELECT_ALL), &QPushButton::clicked, this,
             &CSelectDlg::OnUnselectAll);
+    // A name typed or pasted that matches a listed server must not count as a choice from the
+    // list (which queries at once): only the list itself chooses.
+    disconnect(m_serverCombo->lineEdit(), &QLineEdit::editingFinished, m_serverCombo, nullptr);
     connect(m_serverCombo, &QComboBox::activated, this, &CSelectDlg::OnServerChosen);
     connect(m_serverCombo->lineEdit(), &QLineEdit::textEdited, this,
             &CSelectDlg::OnServerEdited);
