@@ -33,8 +33,7 @@ const char *const kColumnHeading[kChannelColumns] = {"Station",    "Channels", "
 } // namespace
 
 CSelectDlg::CSelectDlg(QWidget *parent)
-    : QDialog(parent), m_catalog(std::make_unique<CStationCatalog>(kSettingsFile))
-{
+    : QDialog(parent), m_catalog(std::make_unique<CStationCatalog>(kSettingsFile)) {
     setModal(true);
     m_icon = LoadIconResource(IDI_VIEW_DATA);
     setWindowIcon(m_icon);
@@ -61,8 +60,7 @@ CSelectDlg::CSelectDlg(QWidget *parent)
     // list (which queries at once): only the list itself chooses.
     disconnect(m_serverCombo->lineEdit(), &QLineEdit::editingFinished, m_serverCombo, nullptr);
     connect(m_serverCombo, &QComboBox::activated, this, &CSelectDlg::OnServerChosen);
-    connect(m_serverCombo->lineEdit(), &QLineEdit::textEdited, this,
-            &CSelectDlg::OnServerEdited);
+    connect(m_serverCombo->lineEdit(), &QLineEdit::textEdited, this, &CSelectDlg::OnServerEdited);
     connect(m_stationList, &CListCtrl::Clicked, this,
             [this](QPoint point, bool) { OnStationClick(point); });
     connect(m_channelList, &CListCtrl::Clicked, this,
@@ -73,39 +71,32 @@ CSelectDlg::CSelectDlg(QWidget *parent)
 }
 
 // The lists go before the catalogue their rows point into.
-CSelectDlg::~CSelectDlg()
-{
+CSelectDlg::~CSelectDlg() {
     m_channelList->DeleteAllItems();
     m_stationList->DeleteAllItems();
 }
 
-void CSelectDlg::LoadConfig()
-{
+void CSelectDlg::LoadConfig() {
     LoadConfigSettings();
 }
 
-void CSelectDlg::LoadTimes()
-{
+void CSelectDlg::LoadTimes() {
     LoadTimeSettings(&m_begin, &m_end);
 }
 
-void CSelectDlg::SaveTimes()
-{
+void CSelectDlg::SaveTimes() {
     SaveTimeSettings(m_begin, m_end);
 }
 
-double CSelectDlg::GetStartTime() const
-{
+double CSelectDlg::GetStartTime() const {
     return FieldTime(*m_startField);
 }
 
-double CSelectDlg::GetEndTime() const
-{
+double CSelectDlg::GetEndTime() const {
     return FieldTime(*m_endField);
 }
 
-void CSelectDlg::ApplyTimeFormat()
-{
+void CSelectDlg::ApplyTimeFormat() {
     m_formatLabelText = QString::fromLatin1(TimeFormatLabel(g_timeFormat));
     m_formatLabel->setText(m_formatLabelText);
     m_startField->SetFormat(g_timeFormat);
@@ -114,8 +105,7 @@ void CSelectDlg::ApplyTimeFormat()
     ShowFieldTime(*m_endField, m_end);
 }
 
-void CSelectDlg::FillServerCombo()
-{
+void CSelectDlg::FillServerCombo() {
     m_serverCombo->clear();
     m_serverList.Load();
     for (int i = 0; i < CServerList::kSlots; ++i)
@@ -124,8 +114,7 @@ void CSelectDlg::FillServerCombo()
     m_serverCombo->setEditText(QString::fromStdString(g_serverName));
 }
 
-void CSelectDlg::SaveAndClose(int result)
-{
+void CSelectDlg::SaveAndClose(int result) {
     SaveTimes();
     m_catalog->Save();
     g_serverName = m_serverCombo->currentText().toStdString();
@@ -134,8 +123,7 @@ void CSelectDlg::SaveAndClose(int result)
     done(result);
 }
 
-bool CSelectDlg::UpdateData(bool save)
-{
+bool CSelectDlg::UpdateData(bool save) {
     if (!save) {
         m_formatLabel->setText(m_formatLabelText);
         return true;
@@ -147,8 +135,7 @@ bool CSelectDlg::UpdateData(bool save)
 
 // Once the icon buttons are in place, the dialog's own buttons are hidden behind them: the
 // default is the one on the screen.
-QPushButton *CSelectDlg::DlgButton(int id) const
-{
+QPushButton *CSelectDlg::DlgButton(int id) const {
     QPushButton *found = nullptr;
     for (QPushButton *button : findChildren<QPushButton *>())
         if (GetDlgCtrlID(button) == id && (found == nullptr || !button->isHidden()))
@@ -156,14 +143,12 @@ QPushButton *CSelectDlg::DlgButton(int id) const
     return found;
 }
 
-void CSelectDlg::SetDefID(int id)
-{
+void CSelectDlg::SetDefID(int id) {
     if (QPushButton *button = DlgButton(id))
         button->setDefault(true);
 }
 
-void CSelectDlg::showEvent(QShowEvent *event)
-{
+void CSelectDlg::showEvent(QShowEvent *event) {
     if (!m_initialized && !event->spontaneous()) {
         m_initialized = true;
         OnInitDialog();
@@ -171,8 +156,7 @@ void CSelectDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void CSelectDlg::OnInitDialog()
-{
+void CSelectDlg::OnInitDialog() {
     UpdateData(false);
     LoadConfig();
     LoadTimes();
@@ -188,8 +172,7 @@ void CSelectDlg::OnInitDialog()
     ApplyTimeFormat();
     FillServerCombo();
     CreateIconButtons();
-    const std::vector<int> widths =
-        LoadColumnWidths(kChannelColumns, kColumnsSection, kColumnsKey);
+    const std::vector<int> widths = LoadColumnWidths(kChannelColumns, kColumnsSection, kColumnsKey);
     for (int c = 0; c < kChannelColumns; ++c)
         if (widths[size_t(c)] > 0)
             m_channelList->SetColumnWidth(c, widths[size_t(c)]);
@@ -200,8 +183,7 @@ void CSelectDlg::OnInitDialog()
     QTimer::singleShot(0, this, &CSelectDlg::RunOpeningQuery);
 }
 
-void CSelectDlg::RunOpeningQuery()
-{
+void CSelectDlg::RunOpeningQuery() {
     if (QueryDataSpansInBackground())
         RefreshDataSpans();
     else
@@ -209,21 +191,18 @@ void CSelectDlg::RunOpeningQuery()
     m_ready = true;
 }
 
-std::vector<int> CSelectDlg::ColumnWidths() const
-{
+std::vector<int> CSelectDlg::ColumnWidths() const {
     std::vector<int> widths;
     for (int c = 0; c < kChannelColumns; ++c)
         widths.push_back(m_channelList->GetColumnWidth(c));
     return widths;
 }
 
-void CSelectDlg::FocusField(CDateTimeEdit *field)
-{
+void CSelectDlg::FocusField(CDateTimeEdit *field) {
     field->setFocus();
 }
 
-void CSelectDlg::OnViewData()
-{
+void CSelectDlg::OnViewData() {
     if (!UpdateData(true))
         return;
     if (m_catalog->CountSelectedChannels() < 1) {
@@ -250,8 +229,7 @@ void CSelectDlg::OnViewData()
     SaveAndClose(IDOK);
 }
 
-void CSelectDlg::OnExit()
-{
+void CSelectDlg::OnExit() {
     CWaitCursor wait;
     if (!UpdateData(true))
         return;
@@ -261,13 +239,11 @@ void CSelectDlg::OnExit()
     SaveAndClose(0);
 }
 
-void CSelectDlg::reject()
-{
+void CSelectDlg::reject() {
     OnExit();
 }
 
-void CSelectDlg::OnOptions()
-{
+void CSelectDlg::OnOptions() {
     if (!UpdateData(true))
         return;
     m_end = GetEndTime();
@@ -278,8 +254,7 @@ void CSelectDlg::OnOptions()
 }
 
 // Enter in the server box asks the server for its catalogue; elsewhere it views the data.
-bool CSelectDlg::eventFilter(QObject *watched, QEvent *event)
-{
+bool CSelectDlg::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_serverCombo) {
         if (event->type() == QEvent::FocusIn)
             SetDefID(IDC_QUERY_SERVER);
@@ -289,25 +264,21 @@ bool CSelectDlg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-double CSelectDlg::FieldTime(const CDateTimeEdit &field)
-{
+double CSelectDlg::FieldTime(const CDateTimeEdit &field) {
     double t = -1.0;
     return field.GetTime(&t) ? t : -1.0;
 }
 
-void CSelectDlg::ShowFieldTime(CDateTimeEdit &field, double t)
-{
+void CSelectDlg::ShowFieldTime(CDateTimeEdit &field, double t) {
     field.SetTime(t);
 }
 
-void CSelectDlg::LoadCheckImages()
-{
+void CSelectDlg::LoadCheckImages() {
     m_checkImages.Create(16, 16);
     m_checkImages.Add(LoadBitmapResource(kCheckImagesResource), RGB(255, 0, 0));
 }
 
-void CSelectDlg::CreateIconButtons()
-{
+void CSelectDlg::CreateIconButtons() {
     struct ButtonLook {
         int id;
         const char *tooltip;

@@ -9,9 +9,9 @@
 // query, after Clear and when closing; the server list when a new server answers; the interval,
 // "SERVER" and the column widths when it closes.
 //
-// Server queries run on a worker thread into catalogue objects of their own (select_query_runner.h);
-// the dialog's catalogue and controls are touched only by the user-interface thread, and take
-// the result over only when the query succeeded.
+// Server queries run on a worker thread into catalogue objects of their own
+// (select_query_runner.h); the dialog's catalogue and controls are touched only by the
+// user-interface thread, and take the result over only when the query succeeded.
 
 #include <memory>
 #include <string>

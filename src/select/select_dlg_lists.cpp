@@ -25,8 +25,7 @@ constexpr int kTicked = 2;
 // A double click this far left lands on the check image.
 constexpr int kCheckImageRight = 15;
 
-int TickImage(bool ticked)
-{
+int TickImage(bool ticked) {
     return ticked ? kTicked : kUnticked;
 }
 
@@ -34,26 +33,21 @@ int TickImage(bool ticked)
 class CChannelRow : public CListItemData {
 public:
     CChannelRow(CCatalogChannel *channel, CCatalogStation *station)
-        : m_channel(channel), m_station(station)
-    {
-    }
+        : m_channel(channel), m_station(station) {}
     CCatalogChannel *m_channel;
     CCatalogStation *m_station;
 };
 
-const CChannelRow *RowOf(const CListCtrl &list, int item)
-{
+const CChannelRow *RowOf(const CListCtrl &list, int item) {
     return static_cast<const CChannelRow *>(list.GetItemData(item));
 }
 
-QString SpanText(double t)
-{
+QString SpanText(double t) {
     return t > 0 ? QString::fromLatin1(FormatTime(t, g_timeFormat)) : QString();
 }
 
 // Rows by station name (case-sensitive), then by the channel's place in its station.
-int CompareRows(const CListItemData *a, const CListItemData *b)
-{
+int CompareRows(const CListItemData *a, const CListItemData *b) {
     const auto *ra = static_cast<const CChannelRow *>(a);
     const auto *rb = static_cast<const CChannelRow *>(b);
     const int byName = std::strcmp(ra->m_station->m_name.c_str(), rb->m_station->m_name.c_str());
@@ -64,14 +58,12 @@ int CompareRows(const CListItemData *a, const CListItemData *b)
 
 } // namespace
 
-void CSelectDlg::ShowStatus(bool on)
-{
+void CSelectDlg::ShowStatus(bool on) {
     m_status->setVisible(on);
     m_status->setEnabled(on);
 }
 
-void CSelectDlg::ClearChannelList()
-{
+void CSelectDlg::ClearChannelList() {
     m_status->setText(QStringLiteral("Cleaning channels list"));
     ShowStatus(true);
     while (m_channelList->GetItemCount() > 0)
@@ -79,13 +71,12 @@ void CSelectDlg::ClearChannelList()
     ShowStatus(false);
 }
 
-void CSelectDlg::FillStationList()
-{
+void CSelectDlg::FillStationList() {
     ClearChannelList();
     m_stationList->DeleteAllItems();
     for (const auto &[name, station] : m_catalog->Stations()) {
-        const int row = m_stationList->InsertItem(m_stationList->GetItemCount(),
-                                                  QString::fromStdString(name));
+        const int row =
+            m_stationList->InsertItem(m_stationList->GetItemCount(), QString::fromStdString(name));
         if (station->m_selected)
             ShowStationChannels(name);
         m_stationList->SetStateImage(row, TickImage(station->m_selected));
@@ -93,27 +84,24 @@ void CSelectDlg::FillStationList()
     m_stationList->SetColumnWidth(0, m_stationList->ClientWidth() - 2);
 }
 
-void CSelectDlg::SetSpanCells(int row, const CCatalogChannel &channel)
-{
+void CSelectDlg::SetSpanCells(int row, const CCatalogChannel &channel) {
     m_channelList->SetItemText(row, kColBegin, SpanText(channel.m_dataBegin));
     m_channelList->SetItemText(row, kColEnd, SpanText(channel.m_dataEnd));
 }
 
-void CSelectDlg::ShowStationChannels(const std::string &name)
-{
+void CSelectDlg::ShowStationChannels(const std::string &name) {
     CCatalogStation *station = m_catalog->FindStation(name);
     if (station == nullptr)
         return;
     int i = 0;
     for (CCatalogChannel *channel : station->ChannelsInOrder()) {
-        const int row = m_channelList->InsertItem(
-            i++, QString::fromStdString(name), std::make_unique<CChannelRow>(channel, station));
+        const int row = m_channelList->InsertItem(i++, QString::fromStdString(name),
+                                                  std::make_unique<CChannelRow>(channel, station));
         m_channelList->SetItemText(row, kColChannel, QString::fromStdString(channel->m_code));
         char rate[64];
         std::snprintf(rate, sizeof rate, "%.3f", channel->m_samplesPerSecond);
         m_channelList->SetItemText(row, kColRate, QString::fromLatin1(rate));
-        m_channelList->SetItemText(row, kColLocation,
-                                   QString::fromStdString(channel->m_location));
+        m_channelList->SetItemText(row, kColLocation, QString::fromStdString(channel->m_location));
         m_channelList->SetStateImage(row, TickImage(channel->m_selected != 0));
         SetSpanCells(row, *channel);
     }
@@ -122,8 +110,7 @@ void CSelectDlg::ShowStationChannels(const std::string &name)
 
 // Rows are matched by the station they point to: a name that differs only in case belongs to
 // another station, whose rows stay.
-void CSelectDlg::HideStationChannels(const std::string &name)
-{
+void CSelectDlg::HideStationChannels(const std::string &name) {
     int row = 0;
     while (row < m_channelList->GetItemCount()) {
         const CChannelRow *record = RowOf(*m_channelList, row);
@@ -134,22 +121,19 @@ void CSelectDlg::HideStationChannels(const std::string &name)
     }
 }
 
-void CSelectDlg::RefreshDataSpans()
-{
+void CSelectDlg::RefreshDataSpans() {
     for (int row = 0; row < m_channelList->GetItemCount(); ++row)
         if (const CChannelRow *record = RowOf(*m_channelList, row))
             SetSpanCells(row, *record->m_channel);
 }
 
-void CSelectDlg::RefreshChannelChecks()
-{
+void CSelectDlg::RefreshChannelChecks() {
     for (int row = 0; row < m_channelList->GetItemCount(); ++row)
         if (const CChannelRow *record = RowOf(*m_channelList, row))
             m_channelList->SetStateImage(row, TickImage(record->m_channel->m_selected == 1));
 }
 
-void CSelectDlg::OnStationClick(QPoint point)
-{
+void CSelectDlg::OnStationClick(QPoint point) {
     unsigned flags = 0;
     const int row = m_stationList->HitTest(point, &flags);
     if (row < 0 || !(flags & LVHT_ONITEMSTATEICON))
@@ -169,8 +153,7 @@ void CSelectDlg::OnStationClick(QPoint point)
     }
 }
 
-void CSelectDlg::OnChannelClick(QPoint point)
-{
+void CSelectDlg::OnChannelClick(QPoint point) {
     const CImageList *images = m_channelList->GetImageList();
     const int imageWidth = images != nullptr ? images->Width() : 0;
     if (point.x() > imageWidth)
@@ -198,8 +181,7 @@ void CSelectDlg::OnChannelClick(QPoint point)
         m_stationList->viewport()->update();
 }
 
-void CSelectDlg::OnChannelDoubleClick(QPoint point)
-{
+void CSelectDlg::OnChannelDoubleClick(QPoint point) {
     if (point.x() <= kCheckImageRight)
         return;
     const int row = m_channelList->HitTest(point);
@@ -220,8 +202,7 @@ void CSelectDlg::OnChannelDoubleClick(QPoint point)
         ShowFieldTime(*m_endField, channel->m_dataEnd);
 }
 
-void CSelectDlg::OnClear()
-{
+void CSelectDlg::OnClear() {
     CWaitCursor wait;
     for (const auto &[name, station] : m_catalog->Stations())
         for (const auto &[key, channel] : station->Channels())
@@ -232,8 +213,7 @@ void CSelectDlg::OnClear()
     m_stationList->viewport()->update();
 }
 
-void CSelectDlg::OnSelectAll()
-{
+void CSelectDlg::OnSelectAll() {
     CWaitCursor wait;
     m_channelList->DeleteAllItems();
     for (int row = 0; row < m_stationList->GetItemCount(); ++row) {
@@ -247,8 +227,7 @@ void CSelectDlg::OnSelectAll()
     }
 }
 
-void CSelectDlg::OnUnselectAll()
-{
+void CSelectDlg::OnUnselectAll() {
     CWaitCursor wait;
     for (int row = 0; row < m_stationList->GetItemCount(); ++row) {
         const std::string name = m_stationList->GetItemText(row, 0).toStdString();
@@ -261,15 +240,13 @@ void CSelectDlg::OnUnselectAll()
     }
 }
 
-void CSelectDlg::DrawStationRow(const ListDrawRequest &request)
-{
+void CSelectDlg::DrawStationRow(const ListDrawRequest &request) {
     const std::string name = m_stationList->GetItemText(request.item, 0).toStdString();
     const CCatalogStation *station = m_catalog->FindStation(name);
     const bool bold = station != nullptr && station->CountSelectedChannels() > 0;
     DrawListItem(*m_stationList, request, 1, bold);
 }
 
-void CSelectDlg::DrawChannelRow(const ListDrawRequest &request)
-{
+void CSelectDlg::DrawChannelRow(const ListDrawRequest &request) {
     DrawListItem(*m_channelList, request, kChannelColumns, false);
 }

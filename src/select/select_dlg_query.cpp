@@ -18,8 +18,7 @@
 namespace {
 
 // What the progress panel says while the server is asked (the text of string 1011).
-QString ConnectText(const std::string &server, int port)
-{
+QString ConnectText(const std::string &server, int port) {
     return QStringLiteral("Attempting to connect %1::%2")
         .arg(QString::fromStdString(server))
         .arg(port);
@@ -27,8 +26,7 @@ QString ConnectText(const std::string &server, int port)
 
 // A catalogue with the stations and channels of source and their spans, for a span query to
 // fill without touching source.
-std::unique_ptr<CStationCatalog> ChannelsOf(const CStationCatalog &source)
-{
+std::unique_ptr<CStationCatalog> ChannelsOf(const CStationCatalog &source) {
     auto copy = std::make_unique<CStationCatalog>(source.File());
     copy->Clear();
     for (const auto &[name, station] : source.Stations())
@@ -44,8 +42,7 @@ std::unique_ptr<CStationCatalog> ChannelsOf(const CStationCatalog &source)
 
 } // namespace
 
-bool CSelectDlg::QueryCatalogInBackground()
-{
+bool CSelectDlg::QueryCatalogInBackground() {
     const std::string server = g_serverName;
     const int port = g_serverPort;
     auto fresh = std::make_unique<CStationCatalog>(m_catalog->File());
@@ -62,8 +59,7 @@ bool CSelectDlg::QueryCatalogInBackground()
     return true;
 }
 
-bool CSelectDlg::QueryDataSpansInBackground()
-{
+bool CSelectDlg::QueryDataSpansInBackground() {
     const std::string server = g_serverName;
     const int port = g_serverPort;
     std::unique_ptr<CStationCatalog> probe = ChannelsOf(*m_catalog);
@@ -87,8 +83,7 @@ bool CSelectDlg::QueryDataSpansInBackground()
     return true;
 }
 
-void CSelectDlg::OnQueryServer()
-{
+void CSelectDlg::OnQueryServer() {
     g_serverName = m_serverCombo->currentText().toStdString();
     ShowStatus(true);
     if (QueryCatalogInBackground()) {
@@ -106,8 +101,7 @@ void CSelectDlg::OnQueryServer()
     ShowStatus(false);
 }
 
-void CSelectDlg::OnServerChosen(int index)
-{
+void CSelectDlg::OnServerChosen(int index) {
     if (index < 0)
         return;
     g_serverName = m_serverCombo->itemText(index).toStdString();
@@ -125,13 +119,11 @@ void CSelectDlg::OnServerChosen(int index)
     ShowStatus(false);
 }
 
-void CSelectDlg::OnServerEdited(const QString &text)
-{
+void CSelectDlg::OnServerEdited(const QString &text) {
     g_serverName = text.toStdString();
 }
 
-void CSelectDlg::OnUpdateTimes()
-{
+void CSelectDlg::OnUpdateTimes() {
     m_status->setText(ConnectText(g_serverName, g_serverPort));
     ShowStatus(true);
     if (QueryDataSpansInBackground())

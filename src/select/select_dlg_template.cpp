@@ -21,8 +21,7 @@ struct Place {
 };
 
 QPushButton *AddButton(QWidget *dialog, const DialogBaseUnits &units, int id, const char *text,
-                       Place p)
-{
+                       Place p) {
     auto *button = new QPushButton(QString::fromLatin1(text), dialog);
     SetDlgCtrlID(button, id);
     PlaceDlgItem(button, units, p.x, p.y, p.cx, p.cy);
@@ -30,16 +29,14 @@ QPushButton *AddButton(QWidget *dialog, const DialogBaseUnits &units, int id, co
 }
 
 // Frames and captions lie beneath the controls they surround, so that clicks reach those.
-void AddGroup(QWidget *dialog, const DialogBaseUnits &units, const char *text, Place p)
-{
+void AddGroup(QWidget *dialog, const DialogBaseUnits &units, const char *text, Place p) {
     auto *group = new QGroupBox(QString::fromLatin1(text), dialog);
     PlaceDlgItem(group, units, p.x, p.y, p.cx, p.cy);
     group->lower();
 }
 
 QLabel *AddStatic(QWidget *dialog, const DialogBaseUnits &units, int id, const char *text,
-                  Place p)
-{
+                  Place p) {
     auto *label = new QLabel(QString::fromLatin1(text), dialog);
     label->setTextFormat(Qt::PlainText);
     if (id != -1)
@@ -48,16 +45,14 @@ QLabel *AddStatic(QWidget *dialog, const DialogBaseUnits &units, int id, const c
     return label;
 }
 
-CListCtrl *AddList(QWidget *dialog, const DialogBaseUnits &units, int id, bool sorted, Place p)
-{
+CListCtrl *AddList(QWidget *dialog, const DialogBaseUnits &units, int id, bool sorted, Place p) {
     auto *list = new CListCtrl(dialog, sorted);
     SetDlgCtrlID(list, id);
     PlaceDlgItem(list, units, p.x, p.y, p.cx, p.cy);
     return list;
 }
 
-CDateTimeEdit *AddTimeField(QWidget *dialog, const DialogBaseUnits &units, int id, Place p)
-{
+CDateTimeEdit *AddTimeField(QWidget *dialog, const DialogBaseUnits &units, int id, Place p) {
     auto *field = new CDateTimeEdit(dialog);
     SetDlgCtrlID(field, id);
     PlaceDlgItem(field, units, p.x, p.y, p.cx, p.cy);
@@ -66,8 +61,7 @@ CDateTimeEdit *AddTimeField(QWidget *dialog, const DialogBaseUnits &units, int i
 
 } // namespace
 
-void CSelectDlg::CreateControls()
-{
+void CSelectDlg::CreateControls() {
     const QFont font = DialogFont(8);
     setFont(font);
     const DialogBaseUnits units = DialogBaseUnitsOf(font);
@@ -87,8 +81,8 @@ void CSelectDlg::CreateControls()
     AddButton(this, units, IDC_CLEAR, "Clear", {79, 156, 50, 30});
     m_status = AddStatic(this, units, IDC_STATUS, "", {7, 224, 480, 11});
     m_status->hide();
-    m_formatLabel = AddStatic(this, units, IDC_FORMAT_LABEL, "MM.DD.YY hour:min:sec",
-                              {397, 20, 89, 11});
+    m_formatLabel =
+        AddStatic(this, units, IDC_FORMAT_LABEL, "MM.DD.YY hour:min:sec", {397, 20, 89, 11});
     AddButton(this, units, IDC_UPDATE_TIMES, "Update times", {300, 196, 70, 20});
 
     m_serverCombo = new QComboBox(this);

@@ -21,8 +21,7 @@ constexpr int kNoImageWidth = 0;
 
 CListCtrl::CListCtrl(QWidget *parent, bool sortAscending)
     : QAbstractScrollArea(parent), m_header(new QHeaderView(Qt::Horizontal, this)),
-      m_headings(new QStandardItemModel(0, 0, this)), m_sortAscending(sortAscending)
-{
+      m_headings(new QStandardItemModel(0, 0, this)), m_sortAscending(sortAscending) {
     m_header->setModel(m_headings);
     m_header->setSectionsClickable(false);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
@@ -44,8 +43,7 @@ CListCtrl::CListCtrl(QWidget *parent, bool sortAscending)
 
 CListCtrl::~CListCtrl() = default;
 
-int CListCtrl::InsertColumn(int column, const QString &heading, int width)
-{
+int CListCtrl::InsertColumn(int column, const QString &heading, int width) {
     const int count = GetColumnCount();
     if (column < 0 || column > count)
         return -1;
@@ -58,28 +56,24 @@ int CListCtrl::InsertColumn(int column, const QString &heading, int width)
     return column;
 }
 
-int CListCtrl::GetColumnCount() const
-{
+int CListCtrl::GetColumnCount() const {
     return m_headings->columnCount();
 }
 
-int CListCtrl::GetColumnWidth(int column) const
-{
+int CListCtrl::GetColumnWidth(int column) const {
     if (column < 0 || column >= GetColumnCount())
         return 0;
     return m_header->sectionSize(column);
 }
 
-bool CListCtrl::SetColumnWidth(int column, int width)
-{
+bool CListCtrl::SetColumnWidth(int column, int width) {
     if (column < 0 || column >= GetColumnCount())
         return false;
     m_header->resizeSection(column, std::max(width, 0));
     return true;
 }
 
-int CListCtrl::InsertItem(int index, const QString &text, std::unique_ptr<CListItemData> data)
-{
+int CListCtrl::InsertItem(int index, const QString &text, std::unique_ptr<CListItemData> data) {
     int at = std::clamp(index, 0, GetItemCount());
     if (m_sortAscending) {
         // Equal names go after the ones already there, as the rows came.
@@ -105,8 +99,7 @@ int CListCtrl::InsertItem(int index, const QString &text, std::unique_ptr<CListI
     return at;
 }
 
-bool CListCtrl::DeleteItem(int index)
-{
+bool CListCtrl::DeleteItem(int index) {
     if (index < 0 || index >= GetItemCount())
         return false;
     m_rows.erase(m_rows.begin() + index);
@@ -123,8 +116,7 @@ bool CListCtrl::DeleteItem(int index)
     return true;
 }
 
-void CListCtrl::DeleteAllItems()
-{
+void CListCtrl::DeleteAllItems() {
     m_rows.clear();
     m_selected = -1;
     m_focused = -1;
@@ -132,15 +124,13 @@ void CListCtrl::DeleteAllItems()
     viewport()->update();
 }
 
-QString CListCtrl::GetItemText(int item, int column) const
-{
+QString CListCtrl::GetItemText(int item, int column) const {
     if (item < 0 || item >= GetItemCount())
         return {};
     return m_rows[size_t(item)].texts.value(column);
 }
 
-bool CListCtrl::SetItemText(int item, int column, const QString &text)
-{
+bool CListCtrl::SetItemText(int item, int column, const QString &text) {
     if (item < 0 || item >= GetItemCount() || column < 0 ||
         column >= m_rows[size_t(item)].texts.size())
         return false;
@@ -149,22 +139,19 @@ bool CListCtrl::SetItemText(int item, int column, const QString &text)
     return true;
 }
 
-CListItemData *CListCtrl::GetItemData(int item) const
-{
+CListItemData *CListCtrl::GetItemData(int item) const {
     if (item < 0 || item >= GetItemCount())
         return nullptr;
     return m_rows[size_t(item)].data.get();
 }
 
-int CListCtrl::GetStateImage(int item) const
-{
+int CListCtrl::GetStateImage(int item) const {
     if (item < 0 || item >= GetItemCount())
         return 0;
     return m_rows[size_t(item)].stateImage;
 }
 
-bool CListCtrl::SetStateImage(int item, int index)
-{
+bool CListCtrl::SetStateImage(int item, int index) {
     if (item < 0 || item >= GetItemCount())
         return false;
     m_rows[size_t(item)].stateImage = index;
@@ -172,16 +159,14 @@ bool CListCtrl::SetStateImage(int item, int index)
     return true;
 }
 
-void CListCtrl::SetImageList(const CImageList *images)
-{
+void CListCtrl::SetImageList(const CImageList *images) {
     m_images = images;
     UpdateMetrics();
     viewport()->update();
 }
 
 void CListCtrl::SortItems(
-    const std::function<int(const CListItemData *, const CListItemData *)> &compare)
-{
+    const std::function<int(const CListItemData *, const CListItemData *)> &compare) {
     const CListItemData *selected = GetItemData(m_selected);
     const CListItemData *focused = GetItemData(m_focused);
     std::stable_sort(m_rows.begin(), m_rows.end(), [&compare](const Row &a, const Row &b) {
@@ -197,8 +182,7 @@ void CListCtrl::SortItems(
     viewport()->update();
 }
 
-int CListCtrl::HitTest(QPoint point, unsigned *flags) const
-{
+int CListCtrl::HitTest(QPoint point, unsigned *flags) const {
     unsigned where = LVHT_NOWHERE;
     int item = -1;
     const int x = point.x() + horizontalScrollBar()->value();
@@ -215,16 +199,14 @@ int CListCtrl::HitTest(QPoint point, unsigned *flags) const
     return item;
 }
 
-void CListCtrl::SetSelectedItem(int item)
-{
+void CListCtrl::SetSelectedItem(int item) {
     m_selected = item >= 0 && item < GetItemCount() ? item : -1;
     m_focused = m_selected;
     EnsureVisible(m_selected);
     viewport()->update();
 }
 
-int CListCtrl::ClientWidth() const
-{
+int CListCtrl::ClientWidth() const {
     const int frame = 2 * frameWidth();
     int width = this->width() - frame;
     const int rowsHeight = height() - frame - m_header->sizeHint().height();
@@ -233,8 +215,7 @@ int CListCtrl::ClientWidth() const
     return std::max(width, 0);
 }
 
-CRect CListCtrl::ItemRect(int item) const
-{
+CRect CListCtrl::ItemRect(int item) const {
     if (item < 0 || item >= GetItemCount())
         return {};
     const int left = -horizontalScrollBar()->value();
@@ -242,27 +223,23 @@ CRect CListCtrl::ItemRect(int item) const
     return {left, top, left + TotalColumnWidth(), top + m_rowHeight};
 }
 
-void CListCtrl::SetDrawHandler(std::function<void(const ListDrawRequest &)> handler)
-{
+void CListCtrl::SetDrawHandler(std::function<void(const ListDrawRequest &)> handler) {
     m_draw = std::move(handler);
     viewport()->update();
 }
 
-int CListCtrl::TotalColumnWidth() const
-{
+int CListCtrl::TotalColumnWidth() const {
     int total = 0;
     for (int c = 0; c < GetColumnCount(); ++c)
         total += m_header->sectionSize(c);
     return total;
 }
 
-int CListCtrl::TopRow() const
-{
+int CListCtrl::TopRow() const {
     return verticalScrollBar()->value();
 }
 
-void CListCtrl::UpdateMetrics()
-{
+void CListCtrl::UpdateMetrics() {
     const QFont &f = font();
     const int pixels = f.pixelSize() > 0 ? f.pixelSize() : fontMetrics().ascent();
     m_font.CreateFont(-pixels, f.bold() ? FW_BOLD : FW_NORMAL, f.italic(), f.underline(),
@@ -274,8 +251,7 @@ void CListCtrl::UpdateMetrics()
     UpdateScrollBars();
 }
 
-void CListCtrl::UpdateScrollBars()
-{
+void CListCtrl::UpdateScrollBars() {
     const QRect area = viewport()->rect();
     const int visibleRows = std::max(area.height() / m_rowHeight, 1);
     verticalScrollBar()->setPageStep(visibleRows);
@@ -288,8 +264,7 @@ void CListCtrl::UpdateScrollBars()
     m_header->setOffset(horizontalScrollBar()->value());
 }
 
-void CListCtrl::DrawDefault(const ListDrawRequest &request) const
-{
+void CListCtrl::DrawDefault(const ListDrawRequest &request) const {
     CDC &dc = *request.dc;
     const Row &row = m_rows[size_t(request.item)];
     int left = request.rect.left;
@@ -308,8 +283,7 @@ void CListCtrl::DrawDefault(const ListDrawRequest &request) const
     }
 }
 
-void CListCtrl::EnsureVisible(int item)
-{
+void CListCtrl::EnsureVisible(int item) {
     if (item < 0)
         return;
     const int visibleRows = std::max(viewport()->height() / m_rowHeight, 1);
@@ -319,8 +293,7 @@ void CListCtrl::EnsureVisible(int item)
         verticalScrollBar()->setValue(item - visibleRows + 1);
 }
 
-void CListCtrl::paintEvent(QPaintEvent *)
-{
+void CListCtrl::paintEvent(QPaintEvent *) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), ToQColor(GetSysColor(COLOR_WINDOW)));
     CDC dc(painter);
@@ -345,14 +318,12 @@ void CListCtrl::paintEvent(QPaintEvent *)
     }
 }
 
-void CListCtrl::resizeEvent(QResizeEvent *event)
-{
+void CListCtrl::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
 }
 
-void CListCtrl::mousePressEvent(QMouseEvent *event)
-{
+void CListCtrl::mousePressEvent(QMouseEvent *event) {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
         const int item = HitTest(point);
@@ -366,15 +337,13 @@ void CListCtrl::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void CListCtrl::mouseDoubleClickEvent(QMouseEvent *event)
-{
+void CListCtrl::mouseDoubleClickEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
         emit DoubleClicked(event->position().toPoint());
     event->accept();
 }
 
-void CListCtrl::keyPressEvent(QKeyEvent *event)
-{
+void CListCtrl::keyPressEvent(QKeyEvent *event) {
     const int count = GetItemCount();
     if (count == 0) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -410,28 +379,24 @@ void CListCtrl::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void CListCtrl::scrollContentsBy(int, int)
-{
+void CListCtrl::scrollContentsBy(int, int) {
     m_header->setOffset(horizontalScrollBar()->value());
     viewport()->update();
 }
 
-void CListCtrl::changeEvent(QEvent *event)
-{
+void CListCtrl::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange)
         UpdateMetrics();
     QAbstractScrollArea::changeEvent(event);
 }
 
 // The focus rectangle follows the list's focus.
-void CListCtrl::focusInEvent(QFocusEvent *event)
-{
+void CListCtrl::focusInEvent(QFocusEvent *event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
 }
 
-void CListCtrl::focusOutEvent(QFocusEvent *event)
-{
+void CListCtrl::focusOutEvent(QFocusEvent *event) {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }

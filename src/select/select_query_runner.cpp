@@ -15,14 +15,12 @@
 
 namespace {
 
-std::set<const QWidget *> &Running()
-{
+std::set<const QWidget *> &Running() {
     static std::set<const QWidget *> owners;
     return owners;
 }
 
-bool IsInputEvent(QEvent::Type type)
-{
+bool IsInputEvent(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -45,14 +43,12 @@ bool IsInputEvent(QEvent::Type type)
 class InputHold : public QObject {
 public:
     InputHold(QWidget *dialog, QWidget *panel, std::function<void()> cancel)
-        : m_dialog(dialog), m_panel(panel), m_cancel(std::move(cancel))
-    {
+        : m_dialog(dialog), m_panel(panel), m_cancel(std::move(cancel)) {
         qApp->installEventFilter(this);
     }
     ~InputHold() override { qApp->removeEventFilter(this); }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         if (!IsInputEvent(event->type()) || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
@@ -77,8 +73,7 @@ private:
 class QueryPanel : public QDialog {
 public:
     QueryPanel(QWidget *owner, const QString &text, std::function<void()> cancel)
-        : QDialog(owner), m_cancel(std::move(cancel))
-    {
+        : QDialog(owner), m_cancel(std::move(cancel)) {
         setObjectName(QString::fromLatin1(kQueryPanelName));
         setWindowTitle(QStringLiteral("Quaver"));
         setWindowModality(Qt::WindowModal);
@@ -95,8 +90,7 @@ public:
         connect(m_button, &QPushButton::clicked, this, [this] { Cancel(); });
     }
 
-    void Cancel()
-    {
+    void Cancel() {
         m_cancel();
         m_button->setEnabled(false);
         m_label->setText(QStringLiteral("Cancelling..."));
@@ -114,8 +108,7 @@ private:
 
 bool RunServerQuery(QWidget *owner, const QString &text,
                     const std::function<bool(const std::atomic<bool> *cancel)> &work,
-                    int showAfterMs)
-{
+                    int showAfterMs) {
     if (!Running().insert(owner).second)
         return false;
 
@@ -135,7 +128,8 @@ bool RunServerQuery(QWidget *owner, const QString &text,
     std::thread worker([&] {
         result = work(&cancel);
         done = true;
-        QMetaObject::invokeMethod(&wake, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &wake, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     // Only the application quitting ends the loop early: stop the query and wait for it.
@@ -152,7 +146,6 @@ bool RunServerQuery(QWidget *owner, const QString &text,
     return result && !cancel;
 }
 
-bool ServerQueryRunning(const QWidget *owner)
-{
+bool ServerQueryRunning(const QWidget *owner) {
     return Running().count(owner) != 0;
 }
