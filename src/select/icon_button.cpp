@@ -116,7 +116,7 @@ bool CIconButton::SetUpDialogButton(QWidget *dialog, int id, const QString &tool
     if (!SubclassDlgItem(id, dialog))
         return false;
     SetTooltipText(tooltip);
-    SetActiveBgColor(GetSysColor(COLOR_BTNFACE) + kOverBackgroundStep);
+    SetActiveBgColor(LightenColor(GetSysColor(COLOR_BTNFACE), kOverBackgroundStep));
     SetActiveFgColor(RGB(255, 0, 0));
     SetBtnCursor(IDC_HAND_POINTER);
     SetFlat(true);

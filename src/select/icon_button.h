@@ -14,9 +14,14 @@
 
 #include "platform/gdi_types.h"
 
-/// What SetActiveBgColor adds to the button face colour for the "over" background: 20 on each
-/// of the three colour bytes, carrying from one byte into the next.
-inline constexpr COLORREF kOverBackgroundStep = 1315860;
+/// color with step added to each of its red, green and blue bytes, each stopping at 255 (a
+/// light button face must not carry into its neighbour and turn dark). The "over" background
+/// of the dialog's buttons is the button face lightened by 20.
+constexpr COLORREF LightenColor(COLORREF color, int step) {
+    const auto up = [step](int byte) { return byte + step > 255 ? 255 : byte + step; };
+    return RGB(up(GetRValue(color)), up(GetGValue(color)), up(GetBValue(color)));
+}
+inline constexpr int kOverBackgroundStep = 20;
 
 class CIconButton : public QPushButton {
 public:

@@ -88,6 +88,16 @@ void COptionsDlg::CreateControls() {
         frame->setFocusPolicy(Qt::NoFocus);
         frame->lower();
     }
+    // The template's frames have their title on the frame line, half a line above the
+    // controls they hold.
+    const QString frameStyle =
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+                       " margin-top: %1px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 6px;"
+                       " padding: 0 2px; }")
+            .arg(units.y / 2);
+    for (int i : {0, 1, 3})
+        frames[i]->setStyleSheet(frameStyle);
     static_cast<QLabel *>(frames[2])->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
