@@ -1,0 +1,132 @@
+#include "display/trace_wnd.h"
+
+#include <algorithm>
+
+#include "display/display_list.h"
+#include "display/load_progress_panel.h"
+#include "display/readout_wnd.h"
+#include "display/trace.h"
+#include "display/trace_draw.h"
+#include "platform/key_state.h"
+
+CTraceWnd::CTraceWnd(QWidget *parent)
+    : CSurfaceWnd(parent), m_timeReadout(new CReadoutWnd(this)),
+      m_ampReadout(new CReadoutWnd(this)),
+      m_progress(new CLoadProgressPanel(this, [this] { CancelLoad(); })) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The crosshair follows Scroll Lock presses, wherever the focus is when they happen.
+    TrackScrollLock();
+    m_axisHeight = TraceAxisHeight();
+    ConnectModel();
+}
+
+CTraceWnd::~CTraceWnd() {
+    // The worker's end is posted to this window: no load may outlive it.
+    m_model.CancelLoad();
+    m_model.m_onLoadEnded = nullptr;
+    m_model.m_onBusy = nullptr;
+}
+
+void CTraceWnd::SelectTraces() {
+    DisplayList().KeepMarked();
+    Redraw();
+}
+
+void CTraceWnd::DeleteTraces() {
+    DisplayList().RemoveMarked();
+    Redraw();
+}
+
+void CTraceWnd::OriginalTraces() {
+    DisplayList().Clear();
+    for (size_t i = 0; i < Traces().size(); ++i)
+        DisplayList().Append(int32_t(i));
+    Redraw();
+}
+
+void CTraceWnd::SelectAllTraces() {
+    DisplayList().MarkAll();
+    InvalidateRect(nullptr, false);
+}
+
+void CTraceWnd::DeleteAllTraces() {
+    DisplayList().UnmarkAll();
+    InvalidateRect(nullptr, false);
+}
+
+void CTraceWnd::Print() {
+    if (m_printJob)
+        m_printJob();
+}
+
+void CTraceWnd::SetCurrentTrace(int32_t index) {
+    if (index == m_currentTrace || DisplayPositionOf(index) < 0)
+        return;
+    m_currentTrace = index;
+    const CRect labels{0, 0, kLabelWidth + 4, Height()};
+    InvalidateRect(&labels, false);
+    NotifyViewChanged();
+}
+
+int CTraceWnd::DisplayPositionOf(int32_t traceIndex) const {
+    if (traceIndex < 0)
+        return -1;
+    for (int p = 0; p < DisplayList().GetCount(); ++p)
+        if (DisplayList().GetTrace(p) == traceIndex)
+            return p;
+    return -1;
+}
+
+void CTraceWnd::KeepCurrentTraceShown() {
+    const int32_t before = m_currentTrace;
+    if (DisplayPositionOf(m_currentTrace) < 0 || size_t(m_currentTrace) >= Traces().size())
+        m_currentTrace =
+            DisplayedTrace(Traces(), DisplayList(), 0) ? DisplayList().GetTrace(0) : -1;
+    if (m_currentTrace != before)
+        NotifyViewChanged();
+}
+
+int CTraceWnd::LaidOutCount() const {
+    return std::min(m_laidOut, DisplayList().GetCount());
+}
+
+int CTraceWnd::LabelHitTest(int32_t x, int32_t ly) const {
+    if (x > kLabelWidth || x <= 0)
+        return -1;
+    for (int p = 0; p < LaidOutCount(); ++p) {
+        const CTrace *trace = DisplayedTrace(Traces(), DisplayList(), p);
+        if (trace && trace->m_plotRect.lower <= ly && ly <= trace->m_plotRect.upper)
+            return p;
+    }
+    return -1;
+}
+
+int CTraceWnd::PlotHitTest(int32_t x, int32_t ly) const {
+    for (int p = 0; p < LaidOutCount(); ++p) {
+        const CTrace *trace = DisplayedTrace(Traces(), DisplayList(), p);
+        if (trace == nullptr)
+            continue;
+        const LiftedRect &r = trace->m_plotRect;
+        if (r.left <= x && x <= r.right && r.lower <= ly && ly <= r.upper)
+            return p;
+    }
+    return -1;
+}
+
+PlotRows CTraceWnd::RowsOf(int pos) const {
+    const CTrace *trace = DisplayedTrace(Traces(), DisplayList(), pos);
+    if (trace == nullptr)
+        return {};
+    return {trace->m_plotRect.lower, trace->m_plotRect.upper, trace->m_ampMin, trace->m_ampMax};
+}
+
+TraceScene CTraceWnd::Scene() const {
+    TraceScene scene;
+    scene.traces = TraceList(m_model.m_traces);
+    scene.display = m_model.m_displayList.get();
+    scene.view = m_model.View();
+    scene.settings = m_settings;
+    scene.axisHeight = m_axisHeight;
+    return scene;
+}

@@ -1,0 +1,133 @@
+// The trace window's side of the load cycle: the selection dialog, the view window commands,
+// the hand-over of a finished load to the user-interface thread, and the progress panel with its
+// Cancel button while a load runs.
+
+#include "display/trace_wnd.h"
+
+#include <QMetaObject>
+
+#include "display/load_progress_panel.h"
+
+void CTraceWnd::ConnectModel() {
+    m_model.m_onRedraw = [this] { Redraw(); };
+    m_model.m_onViewChanged = [this] { emit viewChanged(); };
+    m_model.m_onRepaint = [this] { emit repaintRequested(); };
+    m_model.m_onBusy = [this](bool busy) { OnBusy(busy); };
+    // Called on the worker thread: only post. A call that arrives after a newer load has
+    // replaced this one finds nothing ended and does nothing.
+    m_model.m_onLoadEnded = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { m_model.FinishLoad(); }, Qt::QueuedConnection);
+    };
+    m_progressTimer.setInterval(100);
+    QObject::connect(&m_progressTimer, &QTimer::timeout, this, [this] { OnProgressTick(); });
+}
+
+void CTraceWnd::OnBusy(bool busy) {
+    if (busy) {
+        m_busySince.start();
+        m_progressTimer.start();
+    } else {
+        m_progressTimer.stop();
+        m_progress->hide();
+    }
+    UpdateCursor();
+}
+
+void CTraceWnd::OnProgressTick() {
+    if (!m_model.IsLoading())
+        return;
+    m_progress->SetProgress(m_model.GetLoadProgress());
+    if (!m_progress->isVisible() && m_busySince.elapsed() >= kProgressDelayMs) {
+        m_progress->Place();
+        m_progress->show();
+        m_progress->raise();
+    }
+}
+
+void CTraceWnd::UpdateCursor() {
+    if (m_panning)
+        setCursor(Qt::ClosedHandCursor);
+    else if (m_model.IsLoading())
+        setCursor(Qt::BusyCursor);
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void CTraceWnd::SelectChannels() {
+    if (!m_selectDialog)
+        return;
+    const TimeWindow view = View();
+    m_selectDialog(this, view.begin, view.end,
+                   [this](const CStationCatalog &catalog, double begin, double end) {
+                       const CTrace *current = CurrentTracePtr();
+                       m_model.ApplySelection(catalog, begin, end);
+                       FollowCurrentTrace(current);
+                       // The new bands show at once, empty until their samples arrive.
+                       Redraw();
+                   });
+}
+
+void CTraceWnd::BuildTraces() {
+    const CTrace *current = CurrentTracePtr();
+    m_model.BuildTraces();
+    FollowCurrentTrace(current);
+}
+
+const CTrace *CTraceWnd::CurrentTracePtr() const {
+    if (m_currentTrace < 0 || size_t(m_currentTrace) >= Traces().size())
+        return nullptr;
+    return Traces()[size_t(m_currentTrace)].get();
+}
+
+void CTraceWnd::FollowCurrentTrace(const CTrace *current) {
+    // Rebuilding the traces renumbers them: the current trace is found again by identity.
+    m_currentTrace = -1;
+    for (size_t i = 0; i < Traces().size(); ++i)
+        if (Traces()[i].get() == current)
+            m_currentTrace = int32_t(i);
+}
+
+void CTraceWnd::LoadData(unsigned followUp) {
+    m_model.LoadData(followUp);
+}
+
+void CTraceWnd::MoveViewWindow(double begin, double end, bool widen, unsigned followUp) {
+    m_model.MoveViewWindow(begin, end, widen, followUp);
+}
+
+void CTraceWnd::ComputeTimeExtent() {
+    m_model.ComputeTimeExtent();
+}
+
+void CTraceWnd::ExpandHorizontal() {
+    m_model.ExpandHorizontal();
+}
+
+void CTraceWnd::ContractHorizontal() {
+    m_model.ContractHorizontal();
+}
+
+void CTraceWnd::ShiftLeft() {
+    m_model.ShiftLeft();
+}
+
+void CTraceWnd::ShiftRight() {
+    m_model.ShiftRight();
+}
+
+void CTraceWnd::Fit() {
+    m_model.Fit();
+}
+
+void CTraceWnd::CancelLoad() {
+    m_model.CancelLoad();
+}
+
+void CTraceWnd::NotifyViewChanged() {
+    emit viewChanged();
+}
+
+void CTraceWnd::NotifyRepaint() {
+    emit repaintRequested();
+}

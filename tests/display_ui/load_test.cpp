@@ -1,0 +1,307 @@
+// The trace window against an in-process halod: choosing channels, the view window moved and
+// zoomed by the mouse with the loads that follow, the progress panel and its Cancel button, and
+// servers that are not there, refuse, or go away in the middle of a load.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "display/load_fixture.h"
+#include "display/load_progress_panel.h"
+#include "platform/message_box.h"
+#include "select/settings.h"
+#include "wnd_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kT0 = 1700000000.0; // the synthetic streams start here
+constexpr double kSpan = 600.0;
+constexpr int kP = kWndWidth - 101;
+constexpr int kDemoFilter = 6; // "0.1-1.0 BP"
+
+HalodConfig Streams() {
+    HalodConfig config;
+    config.synthetic = {Synthetic("SYN", "BHZ", "00", 20.0, kT0, kT0 + kSpan),
+                        Synthetic("SYN", "BHN", "00", 20.0, kT0, kT0 + kSpan)};
+    return config;
+}
+
+// A loopback port nobody listens on.
+int ClosedPort() {
+    const int sd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    bind(sd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    getsockname(sd, reinterpret_cast<sockaddr *>(&addr), &length);
+    close(sd);
+    return ntohs(addr.sin_port);
+}
+
+size_t SegmentCount(const CTraceWnd &wnd) {
+    size_t n = 0;
+    for (const auto &trace : wnd.Traces())
+        n += trace->m_segments.size();
+    return n;
+}
+
+class Loading : public WndTest {
+protected:
+    void UseServer(int port, std::chrono::milliseconds stallLimit = 20s) {
+        g_serverName = "127.0.0.1";
+        g_serverPort = port;
+        LoadSettings &settings = wnd->Model().m_loadSettings;
+        settings.log = &clientLog.log;
+        settings.resumeDelayMs = 10;
+        settings.stallLimit = stallLimit;
+    }
+    // The selection dialog's outcome: OK with the channels of cat and begin .. end.
+    void Choose(double begin, double end) {
+        wnd->SetSelectChannelsDialog([this, begin, end](QWidget *, double presetBegin,
+                                                        double presetEnd,
+                                                        const SelectionAccepted &accept) {
+            presets.push_back({presetBegin, presetEnd});
+            accept(cat.catalog, begin, end);
+            return int(IDOK);
+        });
+        wnd->SelectChannels();
+    }
+    bool WaitLoaded(int ms = 30000) {
+        return QTest::qWaitFor([this] { return !wnd->IsLoading(); }, ms);
+    }
+    // Both synthetic channels over begin .. end, loaded.
+    void ChooseBoth(double begin, double end) {
+        cat.Add("SYN", "BHZ", "00", 20.0, true);
+        cat.Add("SYN", "BHN", "00", 20.0, true);
+        Choose(begin, end);
+        ASSERT_TRUE(WaitLoaded());
+        ASSERT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);
+    }
+
+    KeptLog clientLog{"client"};
+    TestCatalogue cat;
+    std::vector<TimeWindow> presets;
+};
+
+TEST_F(Loading, SelectChannelsLoadsThenDraws) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    QSignalSpy viewChanged(wnd.get(), &CTraceWnd::viewChanged);
+    cat.Add("SYN", "BHZ", "00", 20.0, true);
+    cat.Add("SYN", "BHN", "00", 20.0, false);
+    Choose(kT0 + 100.0, kT0 + 400.0);
+    EXPECT_EQ(wnd->View(), (TimeWindow{kT0 + 100.0, kT0 + 400.0}));
+    EXPECT_TRUE(wnd->IsLoading());
+    ASSERT_EQ(wnd->Traces().size(), 1u);
+    EXPECT_EQ(wnd->Geometry().height, kWndHeight); // the new band is laid out at once
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);
+    EXPECT_EQ(AllSamples(*wnd->Traces()[0]),
+              server.Expected("SYN", "BHZ", "00", kT0 + 100.0, kT0 + 400.0));
+    EXPECT_NEAR(wnd->Extent().begin, kT0 + 99.0, 0.06);
+    EXPECT_NEAR(wnd->Extent().end, kT0 + 401.0, 0.06);
+    EXPECT_GE(viewChanged.count(), 1);
+    // Auto scaling ran on the samples, and they are drawn.
+    EXPECT_NE(wnd->Traces()[0]->m_ampMax, 3000);
+    const QImage screen = Screen();
+    int yellow = 0;
+    for (int x = 100; x < kWndWidth; ++x)
+        yellow += screen.pixel(x, MidRow(0)) == 0xFFFFFF00u;
+    EXPECT_GT(yellow, 0);
+
+    // The dialog opens with the view window; Cancel there changes nothing.
+    wnd->SetSelectChannelsDialog([this](QWidget *, double b, double e, const SelectionAccepted &) {
+        presets.push_back({b, e});
+        return int(IDCANCEL);
+    });
+    wnd->SelectChannels();
+    ASSERT_EQ(presets.size(), 2u);
+    EXPECT_EQ(presets[0], (TimeWindow{-1.0, -1.0}));
+    EXPECT_EQ(presets[1], (TimeWindow{kT0 + 100.0, kT0 + 400.0}));
+    EXPECT_FALSE(wnd->IsLoading());
+    EXPECT_EQ(wnd->Traces().size(), 1u);
+}
+
+TEST_F(Loading, PlainClicksMoveTheViewAndReload) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    ChooseBoth(kT0 + 100.0, kT0 + 200.0);
+    const TimeWindow old = wnd->View();
+    const double span = old.end - old.begin;
+
+    // Left: the clicked time becomes the left edge.
+    Press(Qt::LeftButton, 400, 100);
+    Release(Qt::LeftButton, 400, 100);
+    const double d = span * 300 / kP;
+    EXPECT_DOUBLE_EQ(wnd->View().begin, old.begin + d);
+    EXPECT_DOUBLE_EQ(wnd->View().end, old.end + d);
+    EXPECT_TRUE(wnd->IsLoading());
+    EXPECT_GE(wnd->Extent().end, old.end + d); // widened at once
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(AllSamples(*wnd->Traces()[1]),
+              server.Expected("SYN", "BHN", "00", old.begin + d, old.end + d));
+
+    // At the plot's left edge nothing moves.
+    Press(Qt::LeftButton, 100, 100);
+    EXPECT_DOUBLE_EQ(wnd->View().begin, old.begin + d);
+    ASSERT_TRUE(WaitLoaded());
+
+    // Right: the time at the left edge moves to the clicked place.
+    Press(Qt::RightButton, 400, 100);
+    EXPECT_NEAR(wnd->View().begin, old.begin, 1e-6);
+    EXPECT_NEAR(wnd->View().end, old.end, 1e-6);
+    ASSERT_TRUE(WaitLoaded());
+}
+
+TEST_F(Loading, ShiftSelectionsZoomTheViewInAndOut) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    ChooseBoth(kT0 + 100.0, kT0 + 300.0);
+    const TimeWindow extent = wnd->Extent();
+    TimeWindow old = wnd->View();
+    const PlotSpan plot{100, kWndWidth - 1};
+
+    Press(Qt::LeftButton, 350, 120, Qt::ShiftModifier);
+    Move(300, 120, {}, Qt::ShiftModifier);
+    Move(200, 130, {}, Qt::ShiftModifier);
+    Press(Qt::LeftButton, 200, 130);
+    EXPECT_DOUBLE_EQ(wnd->View().begin, TimeAtX(old, plot, 200));
+    EXPECT_DOUBLE_EQ(wnd->View().end, TimeAtX(old, plot, 350));
+    EXPECT_EQ(wnd->Extent(), extent); // a zoom in leaves the extent
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(AllSamples(*wnd->Traces()[0]),
+              server.Expected("SYN", "BHZ", "00", wnd->View().begin, wnd->View().end));
+
+    old = wnd->View();
+    Press(Qt::RightButton, 250, 120, Qt::ShiftModifier);
+    Move(400, 120, {}, Qt::ShiftModifier);
+    Press(Qt::RightButton, 400, 120);
+    TimeWindow wider;
+    ASSERT_TRUE(ZoomedOutView(old, plot, 250, 400, &wider));
+    EXPECT_EQ(wnd->View(), wider);
+    EXPECT_LE(wnd->Extent().begin, wider.begin);
+    EXPECT_GE(wnd->Extent().end, wider.end);
+    ASSERT_TRUE(WaitLoaded());
+}
+
+TEST_F(Loading, ProgressPanelShowsTheLoadAndCancelKeepsWhatArrived) {
+    HalodConfig config = Streams();
+    config.packetSamples = 20;
+    config.packetDelayMs = 40; // 1200 packets: a load of nearly a minute
+    LoadServer server(config);
+    UseServer(server.Port());
+    cat.Add("SYN", "BHZ", "00", 20.0, true);
+    cat.Add("SYN", "BHN", "00", 20.0, true);
+    Choose(kT0, kT0 + kSpan);
+    const CLoadProgressPanel &panel = wnd->ProgressPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Model().GetLoadProgress().packets >= 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.Text().startsWith("Loading data: 0 "); }));
+    EXPECT_TRUE(panel.Text().contains(" packets, ")) << panel.Text().toStdString();
+    EXPECT_TRUE(panel.Text().contains(" samples, ")) << panel.Text().toStdString();
+
+    // The window stays usable: marks, repaints and a crosshair while the samples come in.
+    wnd->SelectAllTraces();
+    const QImage during = Screen();
+    EXPECT_EQ(during.pixel(50, Row(Shown(0).m_bandRect.upper - 4)), 0xFF808080u);
+    SetScrollLock(wnd.get(), true);
+    Move(400, MidRow(0));
+    EXPECT_EQ(wnd->CrosshairPos().x, 400);
+
+    QTest::mouseClick(panel.CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitLoaded(10000));
+    EXPECT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Cancelled);
+    EXPECT_FALSE(panel.isVisible());
+    const LoadProgress progress = wnd->Model().GetLoadProgress();
+    EXPECT_GE(progress.packets, 3u);
+    EXPECT_EQ(SegmentCount(*wnd), progress.packets);
+    EXPECT_LT(progress.packets, 1200u);
+    // The selection's follow-up ran on what arrived.
+    EXPECT_GT(wnd->Extent().begin, 0.0);
+}
+
+struct DeadServer {
+    const char *name;
+    bool refuse; // a halod that closes every connection; otherwise no server at all
+};
+
+class DeadServers : public Loading, public testing::WithParamInterface<DeadServer> {};
+
+TEST_P(DeadServers, EndTheLoadWithEmptyTraces) {
+    std::unique_ptr<LoadServer> server;
+    if (GetParam().refuse) {
+        HalodConfig config = Streams();
+        config.refuseFirst = 1000000;
+        server = std::make_unique<LoadServer>(config);
+    }
+    UseServer(server ? server->Port() : ClosedPort(), 1500ms);
+    cat.Add("SYN", "BHZ", "00", 20.0, true);
+    Choose(kT0, kT0 + 60.0);
+    ASSERT_TRUE(WaitLoaded(30000));
+    const LoadEnd end = wnd->Model().GetLastLoadEnd();
+    EXPECT_TRUE(end == LoadEnd::NoConnection || end == LoadEnd::Stalled) << int(end);
+    EXPECT_EQ(SegmentCount(*wnd), 0u);
+    EXPECT_EQ(wnd->Extent(), (TimeWindow{-2.0, 0.0}));
+    EXPECT_EQ(wnd->DisplayList().GetCount(), 1); // its band is there, empty
+    EXPECT_FALSE(wnd->ProgressPanel().isVisible());
+    // With no data the view window operations do nothing.
+    wnd->ShiftLeft();
+    EXPECT_FALSE(wnd->IsLoading());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeadServers,
+                         testing::Values(DeadServer{"Unreachable", false},
+                                         DeadServer{"Refusing", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Loading, ServerLostInTheMiddleEndsWithWhatArrived) {
+    HalodConfig config = Streams();
+    config.packetSamples = 20;
+    config.packetDelayMs = 20;
+    auto server = std::make_unique<LoadServer>(config);
+    UseServer(server->Port(), 1500ms);
+    cat.Add("SYN", "BHZ", "00", 20.0, true);
+    Choose(kT0, kT0 + kSpan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Model().GetLoadProgress().packets >= 3; }));
+    server.reset();
+    ASSERT_TRUE(WaitLoaded(30000));
+    EXPECT_NE(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);
+    EXPECT_GE(SegmentCount(*wnd), 3u);
+    EXPECT_EQ(SegmentCount(*wnd), wnd->Model().GetLoadProgress().packets);
+}
+
+// The picture for the documentation: COLA's record of the 2010 Chile earthquake, served by
+// halod, over 06:50 .. 08:00 UTC, filtered. Written only when QUAVER_SCREENSHOT names a file.
+TEST_F(Loading, DemoScreenshot) {
+    const char *path = std::getenv("QUAVER_SCREENSHOT");
+    if (path == nullptr || *path == '\0')
+        GTEST_SKIP() << "QUAVER_SCREENSHOT not set";
+    HalodConfig config;
+    config.mseedFiles = {QUAVER_DEMO_MSEED};
+    LoadServer server(config);
+    UseServer(server.Port());
+    wnd->resize(1100, 420);
+    cat.Add("COLA", "LHZ", "00", 1.0, true);
+    Choose(1267253400.0, 1267257600.0); // 2010-02-27 06:50 .. 08:00 UTC
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);
+    ASSERT_GT(SegmentCount(*wnd), 0u);
+    wnd->SetFilter(kDemoFilter);
+    Press(Qt::LeftButton, 50, MidRow(0));
+    Release(Qt::LeftButton, 50, MidRow(0));
+    SetScrollLock(wnd.get(), true);
+    Move(640, MidRow(0) - 60);
+    ASSERT_TRUE(wnd->grab().save(QString::fromLocal8Bit(path), "PNG"));
+}
+
+} // namespace
