@@ -3,7 +3,7 @@
 
 #include <string>
 
-enum class CliCommand { Help, Cnf, Soh, Fetch };
+enum class CliCommand { Help, Cnf, Soh, Fetch, Render };
 
 /// Encodings of the miniSEED output.
 enum class CliEncoding { Steim2, Int32 };
@@ -22,7 +22,20 @@ struct CliOptions {
     std::string output;      ///< miniSEED file; empty: text lines on standard output
     int recordLength = 4096; ///< 512 or 4096
     CliEncoding encoding = CliEncoding::Steim2;
+    // render (begin, end, specifier and output as for fetch; the output is a PNG file)
+    int width = 1600;
+    int height = 900;
+    int ampMode = 1;        ///< amplitude mode: Fixed 0, Auto 1, Auto0 2, Auto1 3, AutoA 4
+    double gain = 1.0;      ///< magnifies every amplitude window
+    bool clipOff = false;   ///< traces may leave their bands
+    bool invert = false;    ///< every sample negated
+    int filterIndex = -1;   ///< row of the filter table; -1: none
 };
+
+/// Sides of a rendered picture, in pixels.
+inline constexpr int CLI_RENDER_MIN_WIDTH = 200;
+inline constexpr int CLI_RENDER_MIN_HEIGHT = 100;
+inline constexpr int CLI_RENDER_MAX_SIDE = 8192;
 
 /// Fills options from argv (argv[0] is the program name). False with a one-line reason in error.
 bool cliParseArgs(int argc, char **argv, CliOptions *options, std::string *error);

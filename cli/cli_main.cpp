@@ -9,12 +9,14 @@
 
 namespace {
 std::atomic<int> g_interrupt{0};
+std::atomic<CliRenderCommand> g_renderCommand{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores this flag");
 } // namespace
 
 void quaverCliRaiseInterrupt(int signo) { g_interrupt.store(signo); }
 void quaverCliClearInterrupt() { g_interrupt.store(0); }
 int quaverCliInterrupt() { return g_interrupt.load(); }
+void quaverCliSetRenderCommand(CliRenderCommand command) { g_renderCommand.store(command); }
 
 void cliMessage(FILE *err, const char *format, ...) {
     char text[1024];
@@ -82,6 +84,11 @@ int quaverCliMain(int argc, char **argv, FILE *out, FILE *err) {
             return cliRunSoh(options, out, err);
         case CliCommand::Fetch:
             return cliRunFetch(options, out, err);
+        case CliCommand::Render:
+            if (CliRenderCommand render = g_renderCommand.load())
+                return render(options, out, err);
+            cliMessage(err, "render is not built into this program");
+            return CLI_EXIT_FAILURE;
         }
     } catch (const std::exception &e) {
         cliMessage(err, "%s", e.what());

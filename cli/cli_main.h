@@ -14,6 +14,14 @@ inline constexpr int CLI_EXIT_USAGE = 2;   ///< bad arguments
 /// and the usage after a mistake to err. Returns the exit status; never throws.
 int quaverCliMain(int argc, char **argv, FILE *out, FILE *err);
 
+struct CliOptions;
+
+/// The render command draws with Qt and lives in its own library (quaver_cli_render), so that
+/// this one stays free of it; a program that links it installs it here. Without it, "render"
+/// fails with a message.
+using CliRenderCommand = int (*)(const CliOptions &options, FILE *out, FILE *err);
+void quaverCliSetRenderCommand(CliRenderCommand command);
+
 /// Asks a running command to stop as after the signal signo: it flushes what has arrived and
 /// returns 128 + signo. Async-signal-safe; the flag stays raised until quaverCliClearInterrupt.
 void quaverCliRaiseInterrupt(int signo);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/cli_main.h"
+#include "cli/render_command.h"
 
 namespace {
 void onSignal(int signo) { quaverCliRaiseInterrupt(signo); }
@@ -15,5 +16,6 @@ int main(int argc, char **argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    quaverCliSetRenderCommand(cliRunRender);
     return quaverCliMain(argc, argv, stdout, stderr);
 }

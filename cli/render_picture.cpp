@@ -1,0 +1,137 @@
+#include "cli/render_picture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include "cli/cli_main.h"
+#include "display/display_list.h"
+#include "display/trace.h"
+#include "display/trace_wnd.h"
+#include "select/settings.h"
+
+namespace {
+
+// The application object the trace window needs, made for this command when the program has
+// none, on the off-screen platform unless the caller chose another one.
+class RenderApplication {
+public:
+    RenderApplication() {
+        if (QCoreApplication::instance() != nullptr)
+            return;
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    /// False when the program made an application object that cannot show widgets.
+    bool usable() const {
+        return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[11] = "quaver-cli";
+    char *argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+void applySettings(CTraceWnd &wnd, const CliOptions &o) {
+    wnd.SetAmplitudeMode(AmplitudeMode(o.ampMode));
+    if (o.gain != 1.0)
+        wnd.SetGain(o.gain, 1);
+    if (o.clipOff)
+        wnd.ToggleClip();
+    if (o.invert)
+        wnd.ToggleInvert();
+    if (o.filterIndex >= 0)
+        wnd.SetFilter(o.filterIndex);
+}
+
+void addTraces(CTraceModel &model, const std::vector<RenderTrace> &traces) {
+    for (const RenderTrace &t : traces) {
+        model.m_traces.push_back(
+            std::make_unique<CTrace>(t.station, t.channel, t.location, t.rate));
+        model.m_displayList->Append(int32_t(model.m_traces.size() - 1));
+    }
+}
+
+// Loads the view window and waits for the end, cancelling the load when the user interrupts.
+LoadEnd load(CTraceModel &model) {
+    model.LoadData(kAfterExtent | kAfterRedraw);
+    while (!model.WaitForLoad(std::chrono::milliseconds(100))) {
+        if (!model.IsLoading())
+            return LoadEnd::Running;
+        if (quaverCliInterrupt() != 0)
+            model.CancelLoad();
+    }
+    return model.GetLastLoadEnd();
+}
+
+uint64_t samplesIn(const CTraceModel &model) {
+    uint64_t n = 0;
+    for (const auto &trace : model.m_traces)
+        for (const auto &segment : trace->m_segments)
+            n += uint64_t(segment->m_count);
+    return n;
+}
+
+// Writes picture as PNG to path through a temporary file that replaces path when complete.
+bool savePng(const QImage &picture, const std::string &path, std::string *error) {
+    QSaveFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString().toStdString();
+        return false;
+    }
+    if (!picture.save(&file, "PNG")) {
+        file.cancelWriting();
+        *error = file.error() != QFileDevice::NoError ? file.errorString().toStdString()
+                                                      : "the picture could not be encoded";
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace> &traces,
+                              LOGIO *log) {
+    RenderResult result;
+    RenderApplication application;
+    if (!application.usable()) {
+        result.error = "this program has no application object for drawing";
+        return result;
+    }
+    g_serverName = o.server;
+    g_serverPort = o.port;
+
+    CTraceWnd wnd;
+    wnd.resize(o.width, o.height);
+    applySettings(wnd, o);
+    CTraceModel &model = wnd.Model();
+    addTraces(model, traces);
+    model.m_viewBegin = o.begin;
+    model.m_viewEnd = o.end;
+    model.m_loadSettings.log = log;
+    model.m_loadSettings.stallLimit =
+        std::chrono::milliseconds(int64_t(o.timeoutSec * 1000.0 + 0.5));
+    result.end = load(model);
+    result.samples = samplesIn(model);
+    if (result.end != LoadEnd::Complete)
+        return result;
+
+    wnd.UpdateWindow();
+    const QImage &picture = wnd.Surface();
+    if (picture.width() != o.width || picture.height() != o.height) {
+        result.error = "the window could not be drawn at the size asked for";
+        return result;
+    }
+    result.written = savePng(picture, o.output, &result.error);
+    return result;
+}
