@@ -3,10 +3,12 @@
 #include <vector>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include "platform/command_event.h"
 #include "platform/command_table.h"
 
 TEST(CommandTable, DispatchesSingleCommandsBeforeRangesAndReportsUnknownOnes) {
@@ -74,4 +76,47 @@ TEST(CommandTable, MenuItemsSendTheirNumbersAndAreUpdatedBeforeTheyOpen) {
     emit amp->aboutToShow();
     EXPECT_FALSE(FindCommand(&bar, 32791)->isChecked());
     EXPECT_TRUE(FindCommand(&bar, 32792)->isChecked());
+}
+
+namespace {
+// A window taking commands the way the frame does: through its table, accepting what it knows.
+class CommandTaker : public QObject {
+public:
+    CCommandTable table;
+
+protected:
+    bool event(QEvent *event) override {
+        if (event->type() != CCommandEvent::EventType())
+            return QObject::event(event);
+        event->setAccepted(table.Dispatch(static_cast<CCommandEvent *>(event)->Id()));
+        return true;
+    }
+};
+} // namespace
+
+TEST(CommandEvent, SentAtOncePostedLaterAndDroppedWithItsTarget) {
+    CommandTaker taker;
+    std::vector<int> calls;
+    taker.table.OnCommand(700, [&] { calls.push_back(700); });
+    taker.table.OnCommand(10000, [&] { calls.push_back(10000); });
+
+    EXPECT_TRUE(SendCommand(&taker, 10000));
+    EXPECT_FALSE(SendCommand(&taker, 10002));
+    QObject plain;
+    EXPECT_FALSE(SendCommand(&plain, 10000));
+    EXPECT_FALSE(SendCommand(nullptr, 10000));
+    EXPECT_EQ(calls, (std::vector<int>{10000}));
+
+    PostCommand(&taker, 700);
+    EXPECT_EQ(calls.size(), 1u);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(calls, (std::vector<int>{10000, 700}));
+
+    auto *gone = new CommandTaker;
+    gone->table.OnCommand(700, [&] { calls.push_back(-1); });
+    PostCommand(gone, 700);
+    delete gone;
+    PostCommand(nullptr, 700);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(calls.size(), 2u);
 }
