@@ -4,6 +4,8 @@
 // program, which it then swallows so that the click does nothing else. When it goes it posts
 // command 700 to its parent frame. At most one exists; it deletes itself once closed.
 
+#include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 class CSplashScreen : public QWidget {
@@ -31,9 +33,21 @@ public:
 
     /// Destroys the window and repaints the main window at once.
     void Close();
+    /// The period of the timer that closes the splash, or 0 when it is not running.
+    int TimerInterval() const;
 
     ~CSplashScreen() override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     explicit CSplashScreen(QWidget *parent);
+    void CenterWindow();
+    // Hides the window, stops the timer, forgets the instance and tells the parent; once only.
+    void OnDestroy();
+
+    QPixmap m_bitmap;
+    QTimer m_timer;
+    bool m_destroyed = false;
 };
