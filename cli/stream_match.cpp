@@ -1,10 +1,10 @@
 #include "cli/stream_match.h"
 
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
 #include "cli/cli_text.h"
+#include "util/glob.h"
 
 namespace {
 
@@ -13,34 +13,6 @@ std::string_view trimmed(const char *code, size_t width) {
     while (n > 0 && code[n - 1] == ' ')
         --n;
     return std::string_view(code, n);
-}
-
-bool sameLetter(char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) ==
-           std::toupper(static_cast<unsigned char>(b));
-}
-
-// Iterative glob match with one back-track point: '*' any run, '?' any one character.
-bool globMatch(std::string_view pattern, std::string_view text) {
-    size_t p = 0, t = 0, starP = std::string_view::npos, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || (pattern[p] != '*' && sameLetter(pattern[p], text[t])))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starT = t;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
 }
 
 bool sameStream(const VEX_STREAM_NAME &a, const VEX_STREAM_NAME &b) {
@@ -52,11 +24,11 @@ bool sameStream(const VEX_STREAM_NAME &a, const VEX_STREAM_NAME &b) {
 } // namespace
 
 bool cliStreamMatches(const VEX_STREAM_NAME &pattern, const VEX_STREAM_NAME &stream) {
-    return globMatch(trimmed(pattern.sta, sizeof pattern.sta),
+    return utilGlobMatch(trimmed(pattern.sta, sizeof pattern.sta),
                      trimmed(stream.sta, sizeof stream.sta)) &&
-           globMatch(trimmed(pattern.chn, sizeof pattern.chn),
+           utilGlobMatch(trimmed(pattern.chn, sizeof pattern.chn),
                      trimmed(stream.chn, sizeof stream.chn)) &&
-           globMatch(trimmed(pattern.loc, sizeof pattern.loc),
+           utilGlobMatch(trimmed(pattern.loc, sizeof pattern.loc),
                      trimmed(stream.loc, sizeof stream.loc));
 }
 

@@ -1,7 +1,8 @@
 #include "server/stream_name.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "util/glob.h"
 
 namespace {
 
@@ -19,33 +20,6 @@ std::string trimmed(const char *code, size_t width) {
     return std::string(code, n);
 }
 
-bool sameLetter(char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) ==
-           std::toupper(static_cast<unsigned char>(b));
-}
-
-// Glob match with '*' and '?'; iterative with one back-track point, so no recursion depth issue.
-bool globMatch(const std::string &pat, const std::string &text) {
-    size_t p = 0, t = 0, starP = std::string::npos, starT = 0;
-    while (t < text.size()) {
-        if (p < pat.size() && (pat[p] == '?' || (pat[p] != '*' && sameLetter(pat[p], text[t])))) {
-            ++p;
-            ++t;
-        } else if (p < pat.size() && pat[p] == '*') {
-            starP = p++;
-            starT = t;
-        } else if (starP != std::string::npos) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pat.size() && pat[p] == '*')
-        ++p;
-    return p == pat.size();
-}
-
 } // namespace
 
 HalodName halodMakeName(const std::string &sta, const std::string &cha, const std::string &loc) {
@@ -57,9 +31,9 @@ HalodName halodMakeName(const std::string &sta, const std::string &cha, const st
 }
 
 bool halodNameMatches(const HalodName &pattern, const HalodName &name) {
-    return globMatch(trimmed(pattern.sta, 7), trimmed(name.sta, 7)) &&
-           globMatch(trimmed(pattern.cha, 3), trimmed(name.cha, 3)) &&
-           globMatch(trimmed(pattern.loc, 2), trimmed(name.loc, 2));
+    return utilGlobMatch(trimmed(pattern.sta, 7), trimmed(name.sta, 7)) &&
+           utilGlobMatch(trimmed(pattern.cha, 3), trimmed(name.cha, 3)) &&
+           utilGlobMatch(trimmed(pattern.loc, 2), trimmed(name.loc, 2));
 }
 
 std::string halodNameText(const HalodName &name) {
