@@ -182,6 +182,8 @@ public:
     /// Runs the print job set with SetPrintJob, if any.
     void Print();
     void SetPrintJob(std::function<void()> job) { m_printJob = std::move(job); }
+    /// What a print job puts on paper: the traces, display order, view window and settings.
+    TraceScene PrintScene() const { return Scene(); }
     /// Removes the crosshair and hides its readouts (the frame calls it when Shift is released).
     void EndCrosshair();
 
