@@ -35,11 +35,17 @@ bool IsDismissingButton(Qt::MouseButton button) {
 
 } // namespace
 
-void CSplashScreen::EnableSplashScreen(bool enable) { g_splashEnabled = enable; }
+void CSplashScreen::EnableSplashScreen(bool enable) {
+    g_splashEnabled = enable;
+}
 
-bool CSplashScreen::IsSplashEnabled() { return g_splashEnabled; }
+bool CSplashScreen::IsSplashEnabled() {
+    return g_splashEnabled;
+}
 
-CSplashScreen *CSplashScreen::Instance() { return g_splashInstance; }
+CSplashScreen *CSplashScreen::Instance() {
+    return g_splashInstance;
+}
 
 void CSplashScreen::Open(QWidget *parent) {
     if (!g_splashEnabled || g_splashInstance)
@@ -68,9 +74,13 @@ CSplashScreen::CSplashScreen(QWidget *parent)
     g_splashInstance = this;
 }
 
-CSplashScreen::~CSplashScreen() { OnDestroy(); }
+CSplashScreen::~CSplashScreen() {
+    OnDestroy();
+}
 
-int CSplashScreen::TimerInterval() const { return m_timer.isActive() ? m_timer.interval() : 0; }
+int CSplashScreen::TimerInterval() const {
+    return m_timer.isActive() ? m_timer.interval() : 0;
+}
 
 void CSplashScreen::CenterWindow() {
     // Over the owner when it is on screen, otherwise over the screen it will appear on.
