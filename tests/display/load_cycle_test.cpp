@@ -160,6 +160,28 @@ TEST_F(LoadCycle, NoTraceStillSendsTheRequestAndLeavesTheViewOperationsOff) {
     EXPECT_FALSE(model.IsLoading());
 }
 
+TEST_F(LoadCycle, ViewWithoutDataLeavesEmptyTracesAndTheViewOperationsOff) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    cat.Add("DEF", "HHZ", "  ", 20.0, true);
+    ASSERT_EQ(Select(cat, kT0 - 600, kT0 - 60), LoadEnd::Complete); // before the streams begin
+    ASSERT_EQ(model.m_traces.size(), 2u);
+    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
+    EXPECT_TRUE(model.m_traces[1]->m_segments.empty());
+    EXPECT_EQ(model.Extent(), (TimeWindow{-2.0, 0.0}));
+    calls.clear();
+    EXPECT_FALSE(model.ShiftLeft());
+    EXPECT_FALSE(model.ShiftRight());
+    EXPECT_FALSE(model.ExpandHorizontal());
+    EXPECT_FALSE(model.ContractHorizontal());
+    EXPECT_FALSE(model.IsLoading());
+    EXPECT_EQ(model.View(), (TimeWindow{kT0 - 600, kT0 - 60}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(server.Server().accepted(), 1u);
+}
+
 TEST_F(LoadCycle, ShiftLeftThenRightLoadsTwiceAndComesBack) {
     LoadServer server(Streams());
     UseServer(server.Port());

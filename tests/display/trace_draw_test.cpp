@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "display/amplitude.h"
@@ -348,6 +350,80 @@ TEST(TraceDraw, TickLabelsOfADayAndOfTenDays) {
     tenDays.Redraw();
     ASSERT_EQ(tenDays.bitmaps.tickXs.size(), 10u);
     EXPECT_EQ(tenDays.bitmaps.tickXs[0], 100 + int(43200.0 * 1498 / 864000.0));
+}
+
+// The axis picture itself, for views of 100 s, one day and ten days and for labels too wide for
+// their ticks: the expected picture is drawn here, with the times of day and dates worked out by
+// the C library, at the tick positions of the whole multiples of the step. Labels left out for
+// overlapping, or sticking out to the left of the axis, leave no ink.
+TEST(TraceDraw, AxisLabelsFallOnTheTicksOfTheirStep) {
+    const double midnight = 1.6e9 - std::fmod(1.6e9, 86400.0);
+    struct Case {
+        const char *what;
+        int32_t width;
+        double begin, end;
+        int64_t step;
+        int64_t ticks;
+        size_t labels; // 0: fewer than the ticks, as the texts' widths allow
+    };
+    const Case cases[] = {
+        {"100 s", 1600, 1.6e9 + 5.0, 1.6e9 + 105.0, 10, 10, 10},
+        {"one day", 1600, midnight - 3600.0, midnight + 82800.0, 7200, 12, 12},
+        {"ten days", 1600, midnight - 43200.0, midnight + 9.5 * 86400.0, 86400, 10, 10},
+        {"100 s on 300 pixels", 400, 0.0, 100.0, 10, 10, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w(c.width, 400, c.begin, c.end);
+        w.Redraw();
+        EXPECT_EQ(TimeTickStep(c.begin, c.end), c.step);
+        const QImage &axis = w.bitmaps.axis.GetImage();
+        const int32_t A = w.scene.axisHeight, right = axis.width() - 1;
+
+        QImage expected = axis.copy();
+        std::vector<int32_t> tickXs;
+        {
+            CDC dc(&expected);
+            dc.FillSolidRect(CRect{1, 2, right, A - 1}, kBackgroundColor);
+            dc.SelectObject(GetStockFont(ANSI_VAR_FONT));
+            dc.SetTextColor(kTickTextColor);
+            dc.SetBkMode(TRANSPARENT);
+            int32_t lastEdge = -1;
+            int64_t ticks = 0;
+            for (int64_t s = int64_t(std::ceil(c.begin / double(c.step))) * c.step; s < c.end;
+                 s += c.step, ++ticks) {
+                const time_t when = time_t(s);
+                tm parts{};
+                gmtime_r(&when, &parts);
+                char time[32], date[32];
+                std::snprintf(time, sizeof time, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min,
+                              parts.tm_sec);
+                std::snprintf(date, sizeof date, "%04d%03d", parts.tm_year + 1900,
+                              parts.tm_yday + 1);
+                if (c.step == 86400) {
+                    EXPECT_STREQ(time, "00:00:00");
+                }
+                const int32_t x = int32_t((double(s) - c.begin) * right / (c.end - c.begin));
+                const CSize t = MeasureText(time), d = MeasureText(date);
+                CRect timeBox{x - (t.cx / 2 + 1), 2, x + (t.cx / 2 + 1), t.cy + 2};
+                CRect dateBox{x - (d.cx / 2 + 1), t.cy + 3, x + (d.cx / 2 + 1), t.cy + d.cy + 3};
+                if (lastEdge >= std::min(timeBox.left, dateBox.left))
+                    continue;
+                dc.DrawText(time, timeBox, DT_CENTER | DT_NOCLIP | DT_WORD_ELLIPSIS);
+                dc.DrawText(date, dateBox, DT_CENTER | DT_NOCLIP | DT_WORD_ELLIPSIS);
+                lastEdge = std::max(timeBox.right, dateBox.right);
+                tickXs.push_back(x + 100);
+            }
+            EXPECT_EQ(ticks, c.ticks);
+        }
+        if (c.labels != 0)
+            EXPECT_EQ(tickXs.size(), c.labels);
+        else
+            EXPECT_LT(tickXs.size(), 9u);
+        EXPECT_GE(tickXs.size(), 3u);
+        EXPECT_EQ(w.bitmaps.tickXs, tickXs);
+        EXPECT_EQ(axis, expected);
+    }
 }
 
 TEST(TraceDraw, MoreTracesThanRowsStillDrawWithinThePlot) {

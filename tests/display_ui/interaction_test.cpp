@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QWidget>
+#include <QWindow>
 
 #include "display/readout_wnd.h"
 #include "util/time.h"
@@ -29,9 +31,11 @@ protected:
 
 TEST_F(Interaction, DraggingOverLabelsTogglesEachEntryOnce) {
     ShowTraces(4);
+    // Down from the top label row by row: between two bands the pointer is on no label, and
+    // moving within a label toggles nothing.
     Press(Qt::LeftButton, 50, MidRow(3));
-    for (int p : {2, 1, 0})
-        Move(60, MidRow(p), Qt::LeftButton);
+    for (int y = MidRow(3) + 1; y <= MidRow(0); ++y)
+        Move(60, y, Qt::LeftButton);
     EXPECT_EQ(Marks(), (std::vector<bool>{true, true, true, true}));
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(wnd->DisplayList().GetMarkOrder(p), 3 - p); // marked top down
@@ -112,6 +116,97 @@ TEST_F(Interaction, ZoomSelectionsThatSelectNothingChangeNothing) {
     Release(Qt::MiddleButton, 250, 100);
     EXPECT_FALSE(wnd->SelectionPending());
     EXPECT_EQ(wnd->View(), view);
+}
+
+// Two gain items, x2 then /2: the gain is exactly 1 again, so the windows are the base windows
+// and, in the Fixed mode, a manual adjustment survives a redraw. A gain a hair off 1 would
+// reshape this asymmetric window (-9 .. 3) and undo the adjustment.
+TEST_F(Interaction, GainTimesTwoThenHalfGivesTheBaseWindowsBack) {
+    AddTrace("ASYM", 10.0, {-10, 3, 0, 2}, 0.0);
+    SetView(0.0, 100.0);
+    wnd->SetAmplitudeMode(AmplitudeMode::Auto);
+    auto window = [this] { return std::pair{Shown(0).m_ampMin, Shown(0).m_ampMax}; };
+    EXPECT_EQ(window(), (std::pair{-10, 3}));
+    wnd->SetGain(2.0, 1);
+    EXPECT_EQ(window(), (std::pair{-6, 0})); // centre -3, half 7 / 2
+    wnd->SetGain(0.5, 1);
+    EXPECT_EQ(wnd->Settings().gain, 1.0);
+    EXPECT_EQ(window(), (std::pair{-10, 3}));
+    EXPECT_EQ(window(), (std::pair{Shown(0).m_baseMin, Shown(0).m_baseMax}));
+
+    wnd->SetAmplitudeMode(AmplitudeMode::Fixed);
+    wnd->SelectAllTraces();
+    wnd->ExpandVertical();
+    EXPECT_EQ(window(), (std::pair{-8, 2})); // mid -3, half 6 x 0.83 + 0.5
+    wnd->Redraw();
+    EXPECT_EQ(window(), (std::pair{-8, 2}));
+}
+
+// Counts the mouse presses, moves and releases an object receives.
+struct MouseEvents : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        count += type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                 type == QEvent::MouseButtonRelease;
+        return false;
+    }
+};
+
+// The middle button holds the mouse for the pan: dragged out over a neighbouring window and
+// released there, the moves and the release still come to the trace window. A drag that ends
+// where it began leaves the view as it was, and the mouse is let go: the next move over the
+// neighbour is the neighbour's. The events come through the window system, as the user's do.
+TEST_F(Interaction, MiddleDragOfNoPixelsKeepsTheViewAndLetsGoOfTheMouse) {
+    QWidget frame;
+    frame.resize(kWndWidth + 100, kWndHeight);
+    wnd->setParent(&frame);
+    struct GiveBack { // the fixture owns the trace window
+        CTraceWnd *wnd;
+        ~GiveBack() { wnd->setParent(nullptr); }
+    } giveBack{wnd.get()};
+    auto *neighbour = new QWidget(&frame);
+    neighbour->setGeometry(kWndWidth, 0, 100, kWndHeight);
+    neighbour->setMouseTracking(true);
+    MouseEvents atWnd, atNeighbour;
+    wnd->installEventFilter(&atWnd);
+    neighbour->installEventFilter(&atNeighbour);
+    wnd->move(0, 0);
+    wnd->show();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ShowTraces(2);
+    QWindow *window = frame.windowHandle();
+    const TimeWindow view = wnd->View();
+    const QPoint start(300, 150), outside(kWndWidth + 50, 150);
+
+    QTest::mousePress(window, Qt::MiddleButton, {}, start);
+    ASSERT_TRUE(wnd->IsPanning());
+    const int pressed = atWnd.count;
+    QTest::mouseMove(window, outside);
+    EXPECT_GT(atWnd.count, pressed);
+    EXPECT_EQ(atNeighbour.count, 0);
+    EXPECT_EQ(Screen().pixel(kLabelWidth + 10, 20), kPurple); // the plot follows, 450 pixels on
+    QTest::mouseMove(window, start);
+    QTest::mouseRelease(window, Qt::MiddleButton, {}, start);
+    EXPECT_FALSE(wnd->IsPanning());
+    EXPECT_EQ(wnd->View(), view);
+    EXPECT_EQ(wnd->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(atNeighbour.count, 0);
+
+    const int released = atWnd.count;
+    QTest::mouseMove(window, outside);
+    EXPECT_GT(atNeighbour.count, 0);
+    EXPECT_EQ(atWnd.count, released);
+
+    // Released out there, a real drag ends there too: the view moves by the distance dragged.
+    QTest::mousePress(window, Qt::MiddleButton, {}, QPoint(kWndWidth - 50, 150));
+    QTest::mouseMove(window, outside);
+    QTest::mouseRelease(window, Qt::MiddleButton, {}, outside);
+    EXPECT_FALSE(wnd->IsPanning());
+    const double d = (view.end - view.begin) * 100 / kP;
+    EXPECT_DOUBLE_EQ(wnd->View().begin, view.begin - d);
+    EXPECT_DOUBLE_EQ(wnd->View().end, view.end - d);
 }
 
 TEST_F(Interaction, CursorReadoutGoesToTheStatusBar) {

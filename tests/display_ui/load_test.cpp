@@ -161,6 +161,20 @@ TEST_F(Loading, PlainClicksMoveTheViewAndReload) {
     EXPECT_NEAR(wnd->View().begin, old.begin, 1e-6);
     EXPECT_NEAR(wnd->View().end, old.end, 1e-6);
     ASSERT_TRUE(WaitLoaded());
+
+    // At the plot's right end: almost one whole span later, loaded; and back with the right.
+    const TimeWindow before = wnd->View();
+    const double almostSpan = span * (kWndWidth - 102) / kP;
+    Press(Qt::LeftButton, kWndWidth - 2, 100);
+    EXPECT_DOUBLE_EQ(wnd->View().begin, before.begin + almostSpan);
+    EXPECT_DOUBLE_EQ(wnd->View().end, before.end + almostSpan);
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(AllSamples(*wnd->Traces()[0]),
+              server.Expected("SYN", "BHZ", "00", wnd->View().begin, wnd->View().end));
+    Press(Qt::RightButton, kWndWidth - 2, 100);
+    EXPECT_NEAR(wnd->View().begin, before.begin, 1e-6);
+    EXPECT_NEAR(wnd->View().end, before.end, 1e-6);
+    ASSERT_TRUE(WaitLoaded());
 }
 
 TEST_F(Loading, ShiftSelectionsZoomTheViewInAndOut) {
@@ -189,9 +203,14 @@ TEST_F(Loading, ShiftSelectionsZoomTheViewInAndOut) {
     TimeWindow wider;
     ASSERT_TRUE(ZoomedOutView(old, plot, 250, 400, &wider));
     EXPECT_EQ(wnd->View(), wider);
+    // The old view now fills the selected strip.
+    EXPECT_NEAR(TimeAtX(wnd->View(), plot, 250), old.begin, 1e-6);
+    EXPECT_NEAR(TimeAtX(wnd->View(), plot, 400), old.end, 1e-6);
     EXPECT_LE(wnd->Extent().begin, wider.begin);
     EXPECT_GE(wnd->Extent().end, wider.end);
     ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(AllSamples(*wnd->Traces()[1]),
+              server.Expected("SYN", "BHN", "00", wider.begin, wider.end));
 }
 
 TEST_F(Loading, ProgressPanelShowsTheLoadAndCancelKeepsWhatArrived) {

@@ -134,6 +134,15 @@ TEST(PreviewWnd, BeforeAnyDataOnlyTheFrameShowsAndNothingReacts) {
     QTest::mouseMove(&panel.wnd, QPoint(300, 10));
     EXPECT_TRUE(panel.source.moves.empty());
     EXPECT_TRUE(panel.readouts.empty());
+
+    // The same mouse once there are times: the panel did get the events above.
+    panel.source.view = {1100.0, 1200.0};
+    panel.source.extent = {1000.0, 1800.0};
+    QTest::mouseMove(&panel.wnd, QPoint(404, 10));
+    ASSERT_EQ(panel.readouts.size(), 1u);
+    EXPECT_EQ(panel.readouts[0], "T:" + std::string(utilTimeString(1400.0, 1)));
+    QTest::mouseClick(&panel.wnd, Qt::LeftButton, {}, QPoint(404, 17));
+    EXPECT_EQ(panel.source.moves.size(), 1u);
 }
 
 TEST(PreviewWnd, ResizingRebuildsThePictureAtTheNewWidth) {
