@@ -53,8 +53,7 @@ bool CMainFrame::CreateToolBar() {
     m_toolBar->setObjectName(QStringLiteral("AFX_IDW_TOOLBAR"));
     m_toolBar->setMovable(false);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
-    // Hidden at once and never shown again; it stands at its natural height, which sets the
-    // strip above the trace window.
+    // Hidden at once and never shown again.
     m_toolBar->hide();
     return true;
 }
@@ -172,8 +171,12 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// A hidden tool bar takes no room in Qt's layout, so the strip is the one pixel above the trace
+// window; a full tool-bar height of empty white under the menu only looked broken.
 int CMainFrame::ToolBarStrip() const {
-    return m_toolBar ? m_toolBar->height() + 1 : 0;
+    if (!m_toolBar)
+        return 0;
+    return (m_toolBar->isVisible() ? m_toolBar->height() : 0) + 1;
 }
 
 void CMainFrame::LayoutChildren() {

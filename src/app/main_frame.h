@@ -12,10 +12,11 @@
 // (view moved: the preview repaints), the splash window posts 700 when it has gone. Commands
 // the frame does not take go on to the application's table (the about box).
 //
-// Layout of the client area (the area below the menu bar): the hidden tool bar reserves an empty
-// strip at the top as high as the tool bar stands plus one pixel, the preview panel is 35 pixels
-// high directly above the status bar, and the trace window fills the rest. Qt keeps the status
-// bar out of the central widget, so the central widget's bottom is the status bar's top.
+// Layout of the client area (the area below the menu bar): an empty strip at the top as high as
+// the tool bar stands in the layout plus one pixel (hidden, it stands at no height, so the strip
+// is one pixel), the preview panel 35 pixels high directly above the status bar, and the trace
+// window filling the rest. Qt keeps the status bar out of the central widget, so the central
+// widget's bottom is the status bar's top.
 
 #include <QMainWindow>
 #include <QMenuBar>
@@ -72,7 +73,8 @@ public:
     int ReadoutWidth() const { return m_readoutWidth; }
     /// What the message pane shows: the prompt of the highlighted item, else the idle message.
     QString MessageText() const;
-    /// Height of the empty strip above the trace window: the hidden tool bar's height plus 1.
+    /// Height of the empty strip above the trace window: the tool bar's height in the layout (0 while
+    /// hidden) plus 1.
     int ToolBarStrip() const;
 
 protected:

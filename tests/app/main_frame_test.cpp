@@ -102,8 +102,8 @@ TEST_F(Frame, BuildsItsBarsAndChildren) {
 
 TEST_F(Frame, LayoutKeepsThePreviewAboveTheStatusBar) {
     const int strip = frame->ToolBarStrip();
-    EXPECT_EQ(strip, frame->ToolBar()->height() + 1);
-    EXPECT_GT(strip, 15) << "the hidden tool bar's strip";
+    EXPECT_FALSE(frame->ToolBar()->isVisible());
+    EXPECT_EQ(strip, 1) << "the hidden tool bar takes no room";
     for (const QSize size : {QSize(800, 600), QSize(640, 300), QSize(1200, 900), QSize(500, 450)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         frame->resize(size);
