@@ -27,11 +27,13 @@ public:
     /// The splash now showing, or null.
     static CSplashScreen *Instance();
     /// Gives the splash the first look at an event for any object of the program: a key press
-    /// or mouse press closes it and is consumed (true). False when no splash shows or the event
-    /// is of another kind.
+    /// or a left, right or middle button press closes it and is consumed (true), and so is the
+    /// shortcut check that comes before a key press, so that no shortcut acts on that key.
+    /// False when no splash shows or the event is of another kind.
     static bool FilterMessage(QObject *target, QEvent *event);
 
-    /// Destroys the window and repaints the main window at once.
+    /// Destroys the window and repaints the main window at once; the object deletes itself
+    /// from the event loop afterwards. Does nothing the second time.
     void Close();
     /// The period of the timer that closes the splash, or 0 when it is not running.
     int TimerInterval() const;
