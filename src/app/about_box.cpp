@@ -8,16 +8,7 @@
 #include "platform/dialog_units.h"
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"
-
-// Outside any namespace, as the resource initialiser requires; keeps the compiled pictures of
-// the static resource library in the program.
-static void InitProgramResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(quaver);
-        return true;
-    }();
-    (void)done;
-}
+#include "select/ui_resources.h"
 
 namespace {
 
@@ -35,7 +26,7 @@ template <class T> T *Place(T *control, const DialogBaseUnits &units, TemplateRe
 } // namespace
 
 QImage LoadProgramIcon() {
-    InitProgramResources();
+    InitQuaverResources();
     return QImage(QStringLiteral(":/icon/quaver.xpm"));
 }
 

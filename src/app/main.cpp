@@ -3,9 +3,10 @@
 #include <QApplication>
 
 #include "app/quaver_app.h"
+#include "select/ui_resources.h"
 
 int main(int argc, char **argv) {
-    Q_INIT_RESOURCE(quaver);
+    InitQuaverResources();
     QApplication application(argc, argv);
     CQuaverApp app;
     if (!app.InitInstance(QApplication::arguments()))

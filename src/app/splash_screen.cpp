@@ -7,16 +7,7 @@
 #include <QScreen>
 
 #include "platform/command_event.h"
-
-// Outside any namespace, as the resource initialiser requires; keeps the compiled pictures of
-// the static resource library in the program.
-static void InitSplashResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(quaver);
-        return true;
-    }();
-    (void)done;
-}
+#include "select/ui_resources.h"
 
 namespace {
 
@@ -25,7 +16,7 @@ bool g_splashEnabled = true;
 CSplashScreen *g_splashInstance = nullptr;
 
 QImage LoadSplashBitmap() {
-    InitSplashResources();
+    InitQuaverResources();
     return QImage(QStringLiteral(":/bitmap/%1.xpm").arg(CSplashScreen::kBitmapId));
 }
 

@@ -4,7 +4,7 @@
 
 // Outside any namespace, as the resource initialiser requires; keeps the compiled pictures of
 // the static resource library in the program.
-static void InitQuaverResources() {
+void InitQuaverResources() {
     static const bool done = [] {
         Q_INIT_RESOURCE(quaver);
         return true;

@@ -7,6 +7,10 @@
 #include <QIcon>
 #include <QImage>
 
+/// Registers the program's compiled pictures (once; later calls do nothing). Every loader here
+/// calls it; code reading ":/" paths itself calls it first.
+void InitQuaverResources();
+
 /// Icon resource numbers of the selection dialog's buttons.
 enum IconResource : int {
     IDI_VIEW_DATA = 128,
