@@ -10,21 +10,6 @@
 #include "platform/message_box.h"
 #include "select/ui_resources.h"
 
-namespace {
-
-struct TemplateRect {
-    int x, y, cx, cy;
-};
-
-template <class T> T *Place(T *control, const DialogBaseUnits &units, TemplateRect r, int id = 0) {
-    PlaceDlgItem(control, units, r.x, r.y, r.cx, r.cy);
-    if (id != 0)
-        SetDlgCtrlID(control, id);
-    return control;
-}
-
-} // namespace
-
 QImage LoadProgramIcon() {
     InitQuaverResources();
     return QImage(QStringLiteral(":/icon/quaver.xpm"));

@@ -17,17 +17,6 @@
 
 namespace {
 
-struct TemplateRect {
-    int x, y, cx, cy;
-};
-
-template <class T> T *Place(T *control, const DialogBaseUnits &units, TemplateRect r, int id = 0) {
-    PlaceDlgItem(control, units, r.x, r.y, r.cx, r.cy);
-    if (id != 0)
-        SetDlgCtrlID(control, id);
-    return control;
-}
-
 QString PrinterState(QPrinter::PrinterState state) {
     switch (state) {
     case QPrinter::Idle:

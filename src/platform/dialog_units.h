@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QRect>
 
+#include "platform/dlg_items.h"
+
 class QWidget;
 
 struct DialogBaseUnits {
@@ -26,3 +28,17 @@ int MulDiv(int value, int numerator, int denominator);
 QRect MapDialogRect(const DialogBaseUnits &units, int x, int y, int cx, int cy);
 /// Places child by its template rectangle.
 void PlaceDlgItem(QWidget *child, const DialogBaseUnits &units, int x, int y, int cx, int cy);
+
+/// A control's rectangle in a dialog template, in dialog units.
+struct TemplateRect {
+    int x, y, cx, cy;
+};
+
+/// Places control by its template rectangle and, with id non-zero, gives it that number;
+/// returns control, so a dialog can create, place and number a control in one expression.
+template <class T> T *Place(T *control, const DialogBaseUnits &units, TemplateRect r, int id = 0) {
+    PlaceDlgItem(control, units, r.x, r.y, r.cx, r.cy);
+    if (id != 0)
+        SetDlgCtrlID(control, id);
+    return control;
+}

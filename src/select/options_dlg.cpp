@@ -13,21 +13,6 @@
 #include "platform/message_box.h"
 #include "select/data_exchange.h"
 
-namespace {
-
-struct TemplateRect {
-    int x, y, cx, cy;
-};
-
-template <class T> T *Place(T *control, const DialogBaseUnits &units, TemplateRect r, int id = 0) {
-    PlaceDlgItem(control, units, r.x, r.y, r.cx, r.cy);
-    if (id != 0)
-        SetDlgCtrlID(control, id);
-    return control;
-}
-
-} // namespace
-
 COptionsDlg::COptionsDlg(QWidget *parent, std::string settingsFile)
     : QDialog(parent), m_port(g_serverPort), m_byteOrder(g_outputByteOrder),
       m_timeFormat(static_cast<int>(g_timeFormat)), m_settingsFile(std::move(settingsFile)) {

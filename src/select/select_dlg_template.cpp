@@ -16,12 +16,8 @@
 
 namespace {
 
-struct Place {
-    int x, y, cx, cy;
-};
-
 QPushButton *AddButton(QWidget *dialog, const DialogBaseUnits &units, int id, const char *text,
-                       Place p) {
+                       TemplateRect p) {
     auto *button = new QPushButton(QString::fromLatin1(text), dialog);
     SetDlgCtrlID(button, id);
     PlaceDlgItem(button, units, p.x, p.y, p.cx, p.cy);
@@ -29,14 +25,14 @@ QPushButton *AddButton(QWidget *dialog, const DialogBaseUnits &units, int id, co
 }
 
 // Frames and captions lie beneath the controls they surround, so that clicks reach those.
-void AddGroup(QWidget *dialog, const DialogBaseUnits &units, const char *text, Place p) {
+void AddGroup(QWidget *dialog, const DialogBaseUnits &units, const char *text, TemplateRect p) {
     auto *group = new QGroupBox(QString::fromLatin1(text), dialog);
     PlaceDlgItem(group, units, p.x, p.y, p.cx, p.cy);
     group->lower();
 }
 
 QLabel *AddStatic(QWidget *dialog, const DialogBaseUnits &units, int id, const char *text,
-                  Place p) {
+                  TemplateRect p) {
     auto *label = new QLabel(QString::fromLatin1(text), dialog);
     label->setTextFormat(Qt::PlainText);
     if (id != -1)
@@ -45,14 +41,14 @@ QLabel *AddStatic(QWidget *dialog, const DialogBaseUnits &units, int id, const c
     return label;
 }
 
-CListCtrl *AddList(QWidget *dialog, const DialogBaseUnits &units, int id, bool sorted, Place p) {
+CListCtrl *AddList(QWidget *dialog, const DialogBaseUnits &units, int id, bool sorted, TemplateRect p) {
     auto *list = new CListCtrl(dialog, sorted);
     SetDlgCtrlID(list, id);
     PlaceDlgItem(list, units, p.x, p.y, p.cx, p.cy);
     return list;
 }
 
-CDateTimeEdit *AddTimeField(QWidget *dialog, const DialogBaseUnits &units, int id, Place p) {
+CDateTimeEdit *AddTimeField(QWidget *dialog, const DialogBaseUnits &units, int id, TemplateRect p) {
     auto *field = new CDateTimeEdit(dialog);
     SetDlgCtrlID(field, id);
     PlaceDlgItem(field, units, p.x, p.y, p.cx, p.cy);
