@@ -21,6 +21,9 @@ const char kUsage[] =
     "  --bind ADDR              IPv4 address to listen on (default 127.0.0.1; 0.0.0.0: any)\n"
     "  --port-file PATH         write the bound port number to PATH\n"
     "  --max-clients N          clients served at once (default 64); more get alert 5\n"
+    "  --timeout MS             while halod waits for a request, a client silent this long\n"
+    "                           or this slow to send one whole frame is disconnected; also the\n"
+    "                           longest wait to send (default 30000)\n"
     "  --client-timeout MS      time-out the client is told in the handshake (parameter 3)\n"
     "  --client-sndbuf BYTES    send buffer size the client is told (parameter 4)\n"
     "  --client-rcvbuf BYTES    receive buffer size the client is told (parameter 5)\n"
@@ -201,6 +204,8 @@ const std::map<std::string, Setter> &valueOptions() {
          }},
         {"--max-clients",
          numeric(1, 1024, [](HalodConfig *c, uint64_t n) { c->maxClients = unsigned(n); })},
+        {"--timeout",
+         numeric(1, 86400000, [](HalodConfig *c, uint64_t n) { c->timeoutMs = uint32_t(n); })},
         {"--client-timeout",
          numeric(0, UINT32_MAX,
                  [](HalodConfig *c, uint64_t n) { c->clientTimeoutMs = uint32_t(n); })},

@@ -28,7 +28,10 @@ struct HalodConfig {
     std::string portFile;           ///< where the bound port number is written (halodMain)
     std::vector<std::string> mseedFiles;
     std::vector<HalodSyntheticSpec> synthetic;
-    unsigned maxClients = 64;     ///< clients served at once; more get alert 5
+    unsigned maxClients = 64; ///< clients served at once; more get alert 5
+    /// Longest a client may take for one frame, the wait before it included, so that silent or
+    /// trickling clients can't hold a place; also bounds each wait while sending to a client.
+    uint32_t timeoutMs = 30000;
     uint32_t clientTimeoutMs = 0; ///< handshake parameter 3; 0: not sent
     uint32_t clientSndbuf = 0;    ///< handshake parameter 4; 0: not sent
     uint32_t clientRcvbuf = 0;    ///< handshake parameter 5; 0: not sent

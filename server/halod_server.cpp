@@ -177,6 +177,9 @@ void HalodServer::startWorker(int sd) {
         close(sd);
         return;
     }
+    // The transport raises time-outs to the clients' minimum when the handle is made; halod's own
+    // bound, which may be shorter, governs its waits to send.
+    wh->attr.timeout = config_.timeoutMs;
     logioMsg(log_, 7, "halod: connection from %s", wh->ident);
     if (!busy)
         ++active_;

@@ -1,8 +1,8 @@
 #include "server/session.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "server/replies.h"
-#include "transport/pack.h"
 #include "util/logio.h"
 
 namespace {
@@ -61,47 +60,40 @@ HalodSession::HalodSession(HalodShared &shared, WEFT_HANDLE *wh)
     : shared_(shared), config_(shared.config), wh_(wh), lastSend_(Clock::now()) {}
 
 void HalodSession::run() {
-    if (!handshake())
+    HalodClientFrame frame;
+    bool wellFormed = false;
+    if (!readFrame(&frame, &wellFormed) || !handshake(frame, wellFormed))
         return;
-    for (bool done = false; !done;) {
-        WEFT_FRAME frame;
-        if (!awaitInput())
+    for (bool done = false; !done;)
+        if (!readFrame(&frame, &wellFormed) || !handleFrame(frame, wellFormed, &done))
             return;
-        if (!weftRecvFrame(wh_, &frame, frameBuf_, sizeof frameBuf_)) {
-            endOnReceiveFailure();
-            return;
-        }
-        if (!handleFrame(frame, &done))
-            return;
-    }
 }
 
 void HalodSession::refuseBusy() {
-    WEFT_FRAME frame;
-    if (!awaitInput() || !weftRecvFrame(wh_, &frame, frameBuf_, sizeof frameBuf_))
+    HalodClientFrame frame;
+    bool wellFormed = false;
+    if (!readFrame(&frame, &wellFormed))
         return;
     logioMsg(shared_.log, 6, "%s: too many active connections, refused", wh_->ident);
     alertAndClose(WEFT_ALERT_TOOMANY);
 }
 
-bool HalodSession::handshake() {
-    WEFT_FRAME frame;
-    if (!awaitInput())
-        return false;
-    if (!weftRecvFrame(wh_, &frame, frameBuf_, sizeof frameBuf_)) {
-        endOnReceiveFailure();
-        return false;
-    }
+bool HalodSession::handshake(const HalodClientFrame &frame, bool wellFormed) {
     if (frame.type != WEFT_TYPE_HANDSHAKE) {
         logioMsg(shared_.log, 6, "%s: frame type %u instead of the handshake", wh_->ident,
                  frame.type);
         alertAndClose(WEFT_ALERT_BADFRAME);
         return false;
     }
-    if (!parseHandshake(frame)) {
+    if (!wellFormed) {
         logioMsg(shared_.log, 6, "%s: malformed handshake (%u bytes)", wh_->ident, frame.len);
         alertAndClose(WEFT_ALERT_BADMSG);
         return false;
+    }
+    if (frame.hasPid) {
+        std::string ident = "pid" + std::to_string(frame.pid) + "@" + wh_->host;
+        ident.resize(std::min(ident.size(), sizeof wh_->ident - 1));
+        std::memcpy(wh_->ident, ident.c_str(), ident.size() + 1);
     }
     HalodHandshakeParams params;
     params.pid = uint32_t(getpid());
@@ -111,102 +103,110 @@ bool HalodSession::handshake() {
     return sent(halodSendHandshake(wh_, params));
 }
 
-// Waits for the client's next frame to begin, watching for the server's stop, so that an idle
-// client doesn't hold up a shutdown. False when the server stops or the client stays silent for
-// the connection's time-out.
-bool HalodSession::awaitInput() {
-    const auto until = Clock::now() + std::chrono::milliseconds(wh_->attr.timeout);
-    while (!shared_.stopping) {
-        pollfd p{wh_->sd, POLLIN, 0};
-        int r = poll(&p, 1, 100);
-        if (r > 0 || (r < 0 && errno != EINTR))
-            return true; // the frame layer reads it, or reports the error
-        if (Clock::now() >= until) {
-            logioMsg(shared_.log, 7, "%s: client silent, connection closed", wh_->ident);
+// Takes the client's next frame from what has arrived and what arrives before the time-out. The
+// time-out bounds the wait and the whole frame together, so a client that trickles its bytes
+// keeps its place no longer than one that sends nothing. False when the connection is to end:
+// the client left, stayed silent or was too slow, sent what no client sends (answered with
+// alert 10), or the server stops.
+bool HalodSession::readFrame(HalodClientFrame *frame, bool *wellFormed) {
+    const auto until = Clock::now() + std::chrono::milliseconds(config_.timeoutMs);
+    for (;;) {
+        HalodParse status = halodParseClientFrame(input_, inputLen_, frame);
+        if (status == HalodParse::Illegal) {
+            logioMsg(shared_.log, 6, "%s: illegal frame received: %s", wh_->ident, frame->why);
+            alertAndClose(WEFT_ALERT_BADFRAME);
             return false;
         }
+        if (status != HalodParse::Incomplete) {
+            inputLen_ -= frame->size;
+            std::memmove(input_, input_ + frame->size, inputLen_);
+            *wellFormed = status == HalodParse::Frame;
+            return true;
+        }
+        if (!fillInput(until))
+            return false;
+    }
+}
+
+// Receives what the client has sent so far, waiting for it until the given time; polls in short
+// steps so that an idle client doesn't hold up the server's stop. False, with the reason logged,
+// when nothing more can come in time.
+bool HalodSession::fillInput(Clock::time_point until) {
+    assert(inputLen_ < sizeof input_ && "any incomplete frame is shorter than the input buffer");
+    while (!shared_.stopping) {
+        const auto now = Clock::now();
+        if (now >= until) {
+            if (inputLen_ == 0)
+                logioMsg(shared_.log, 7, "%s: client silent, connection closed", wh_->ident);
+            else
+                logioMsg(shared_.log, 6,
+                         "%s: no whole frame within %u ms (%zu bytes), connection closed",
+                         wh_->ident, config_.timeoutMs, inputLen_);
+            return false;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        pollfd p{wh_->sd, POLLIN, 0};
+        int r = poll(&p, 1, int(std::min<int64_t>(left, 100)));
+        if (r == 0 || (r < 0 && errno == EINTR))
+            continue;
+        ssize_t n =
+            r < 0 ? -1 : recv(wh_->sd, input_ + inputLen_, sizeof input_ - inputLen_, MSG_DONTWAIT);
+        if (n > 0) {
+            inputLen_ += size_t(n);
+            return true;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (n == 0)
+            errno = ECONNRESET;
+        logioMsg(shared_.log, 7, "%s: connection ended: %s", wh_->ident, std::strerror(errno));
+        return false;
     }
     return false;
 }
 
-bool HalodSession::parseHandshake(const WEFT_FRAME &frame) {
-    ByteReader r(frame.payload, frame.len);
-    uint32_t count = r.u32();
-    for (uint32_t i = 0; i < count && r.ok(); ++i) {
-        uint32_t type = r.u32();
-        uint32_t len = r.u32();
-        if (type == 2 && len == 4) {
-            std::string ident = "pid" + std::to_string(r.u32()) + "@" + wh_->host;
-            ident.resize(std::min(ident.size(), sizeof wh_->ident - 1));
-            std::memcpy(wh_->ident, ident.c_str(), ident.size() + 1);
-        } else {
-            r.skip(len);
-        }
-    }
-    return r.ok();
-}
-
-void HalodSession::endOnReceiveFailure() {
-    int err = errno;
-    if (err == EPROTOTYPE || err == EINVAL) {
-        logioMsg(shared_.log, 6, "%s: illegal frame received: %s", wh_->ident, std::strerror(err));
+bool HalodSession::handleFrame(const HalodClientFrame &frame, bool wellFormed, bool *done) {
+    if (frame.type == WEFT_TYPE_HANDSHAKE) {
+        logioMsg(shared_.log, 6, "%s: second handshake", wh_->ident);
         alertAndClose(WEFT_ALERT_BADFRAME);
-        return;
+        return false;
     }
-    logioMsg(shared_.log, 7, "%s: connection ended: %s", wh_->ident, std::strerror(err));
-}
-
-bool HalodSession::handleFrame(const WEFT_FRAME &frame, bool *done) {
-    auto badData = [&] {
+    if (!wellFormed) {
         logioMsg(shared_.log, 6, "%s: unexpected %u-byte payload in frame type %u", wh_->ident,
                  frame.len, frame.type);
         alertAndClose(WEFT_ALERT_BADMSG);
         return false;
-    };
-    ByteReader r(frame.payload, frame.len);
+    }
     switch (frame.type) {
     case HALOD_TYPE_CNF_REQ:
     case HALOD_TYPE_SOH_REQ:
-        if (frame.len != 0)
-            return badData();
         logioMsg(shared_.log, 7, "%s: %s query", wh_->ident,
                  frame.type == HALOD_TYPE_CNF_REQ ? "configuration" : "state-of-health");
         return sent(frame.type == HALOD_TYPE_CNF_REQ
                         ? halodSendCnfList(wh_, shared_.streams)
                         : halodSendSohList(wh_, shared_.streams, wallClock()));
     case HALOD_TYPE_REQ_FORMAT:
-    case HALOD_TYPE_REQ_COMPRESS:
-    case HALOD_TYPE_REQ_POLICY: {
-        uint32_t v = r.u32();
-        if (!r.ok() || r.remaining() != 0)
-            return badData();
-        (frame.type == HALOD_TYPE_REQ_FORMAT     ? format_
-         : frame.type == HALOD_TYPE_REQ_COMPRESS ? compress_
-                                                 : policy_) = v;
+        format_ = frame.value;
         return true;
-    }
-    case HALOD_TYPE_REQ_TWIND: {
-        HalodTwind entry;
-        if (!halodUnpackTwind(frame.payload, frame.len, &entry) || !std::isfinite(entry.begin) ||
-            !std::isfinite(entry.end))
-            return badData();
+    case HALOD_TYPE_REQ_COMPRESS:
+        compress_ = frame.value;
+        return true;
+    case HALOD_TYPE_REQ_POLICY:
+        policy_ = frame.value;
+        return true;
+    case HALOD_TYPE_REQ_TWIND:
         if (entries_.size() >= kMaxEntries) {
             logioMsg(shared_.log, 6, "%s: more than %zu request entries, refused", wh_->ident,
                      kMaxEntries);
             alertAndClose(WEFT_ALERT_REQUEST);
             return false;
         }
-        entries_.push_back(entry);
+        entries_.push_back(frame.entry);
         return true;
-    }
     case HALOD_TYPE_REQ_SEQNO:
-        if (frame.len != HALOD_SEQNO_LEN)
-            return badData();
         seqnoSeen_ = true;
         return true;
     case WEFT_TYPE_NULL:
-        if (frame.len != 0 && frame.len != 4)
-            return badData();
         serveData();
         *done = true;
         return true;

@@ -4,13 +4,16 @@
 // its acknowledgment, the packets of one stream after another and alert 2 "request complete",
 // after which the connection is closed. Frames the server can't make sense of end the
 // connection with alert 10 ("illegal frame received") or 11 ("unexpected frame data"); they never
-// reach beyond this connection.
+// reach beyond this connection. While the session waits for a request, each frame must arrive
+// whole within the configured time-out, counted from the start of the wait, so that a silent or
+// trickling client can't keep its place; once data flows the client only has to keep reading.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "server/client_frame.h"
 #include "server/halod_config.h"
 #include "server/packet_encode.h"
 #include "server/stream_store.h"
@@ -51,11 +54,10 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    bool awaitInput();
-    bool handshake();
-    bool parseHandshake(const WEFT_FRAME &frame);
-    bool handleFrame(const WEFT_FRAME &frame, bool *done);
-    void endOnReceiveFailure();
+    bool readFrame(HalodClientFrame *frame, bool *wellFormed);
+    bool fillInput(Clock::time_point until);
+    bool handshake(const HalodClientFrame &frame, bool wellFormed);
+    bool handleFrame(const HalodClientFrame &frame, bool wellFormed, bool *done);
     void serveData();
     bool serveWork(const HalodWork &work);
     int64_t sendPacket(const HalodStream &stream, const HalodSegment &seg, int64_t index,
@@ -90,5 +92,7 @@ private:
     const HalodSegment *bufSeg_ = nullptr;
     int64_t bufFirst_ = 0;
     size_t bufCount_ = 0;
-    uint8_t frameBuf_[1024];
+    // Bytes received from the client and not yet used: at most one frame and a bit of the next.
+    uint8_t input_[HALOD_MAX_CLIENT_FRAME];
+    size_t inputLen_ = 0;
 };

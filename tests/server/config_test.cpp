@@ -28,6 +28,8 @@ TEST(Config, EveryOptionLandsInTheConfig) {
                      "/tmp/p",
                      "--max-clients",
                      "3",
+                     "--timeout",
+                     "1500",
                      "--client-timeout",
                      "5000",
                      "--client-sndbuf",
@@ -68,6 +70,7 @@ TEST(Config, EveryOptionLandsInTheConfig) {
     EXPECT_EQ(c.bind, "0.0.0.0");
     EXPECT_EQ(c.portFile, "/tmp/p");
     EXPECT_EQ(c.maxClients, 3u);
+    EXPECT_EQ(c.timeoutMs, 1500u);
     EXPECT_EQ(c.clientTimeoutMs, 5000u);
     EXPECT_EQ(c.clientSndbuf, 65536u);
     EXPECT_EQ(c.clientRcvbuf, 32768u);
@@ -93,6 +96,7 @@ TEST(Config, DefaultsAndOrderNames) {
     ASSERT_EQ(parse({}, &c, &error), HalodArgs::Run);
     EXPECT_EQ(c.port, 39136);
     EXPECT_EQ(c.bind, "127.0.0.1");
+    EXPECT_EQ(c.timeoutMs, 30000u);
     EXPECT_EQ(c.dropAfter, -1);
     EXPECT_EQ(c.alertAfter, -1);
     EXPECT_FALSE(c.swapped);
@@ -120,6 +124,7 @@ TEST(Config, BadCommandLinesAreRefusedWithAReason) {
         {{"stray"}, "unexpected argument"},
         {{"--bind", "localhost"}, "--bind"},
         {{"--max-clients", "0"}, "--max-clients"},
+        {{"--timeout", "0"}, "--timeout: at least 1"},
         {{"--heartbeat", "0"}, "--heartbeat"},
         {{"--heartbeat", "abc"}, "--heartbeat"},
         {{"--order", "middle"}, "--order"},

@@ -53,12 +53,14 @@ TEST(Main, HelpDocumentsEveryOption) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(runMain({"--help"}), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    for (const char *opt :
-         {"--port",          "--bind",          "--port-file", "--max-clients", "--client-timeout",
-          "--client-sndbuf", "--client-rcvbuf", "--heartbeat", "--verbose",     "--mseed",
-          "--synthetic",     "--order",         "--int16",     "--compress16",  "--packet-samples",
-          "--drop-after",    "--alert-after",   "--malformed", "--drop-every",  "--heartbeats-only",
-          "--packet-delay",  "--refuse-first",  "--help"})
+    for (const char *opt : {"--port",           "--bind",          "--port-file",
+                            "--max-clients",    "--timeout",       "--client-timeout",
+                            "--client-sndbuf",  "--client-rcvbuf", "--heartbeat",
+                            "--verbose",        "--mseed",         "--synthetic",
+                            "--order",          "--int16",         "--compress16",
+                            "--packet-samples", "--drop-after",    "--alert-after",
+                            "--malformed",      "--drop-every",    "--heartbeats-only",
+                            "--packet-delay",   "--refuse-first",  "--help"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
