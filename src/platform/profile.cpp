@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/profile_cache.h"
+#include "platform/profile_lock.h"
+
 namespace {
 
-std::string TrimBlanks(std::string_view s)
-{
+std::string TrimBlanks(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return {};
@@ -19,8 +21,7 @@ std::string TrimBlanks(std::string_view s)
 } // namespace
 
 std::string ProfileString(const CProfileFile &profile, const char *section, const char *key,
-                          const char *def, size_t size)
-{
+                          const char *def, size_t size) {
     if (size == 0)
         return {};
     std::string value;
@@ -31,8 +32,7 @@ std::string ProfileString(const CProfileFile &profile, const char *section, cons
     return value;
 }
 
-int ProfileAtoi(const std::string &text)
-{
+int ProfileAtoi(const std::string &text) {
     size_t i = text.find_first_not_of(" \t");
     if (i == std::string::npos)
         return 0;
@@ -52,8 +52,7 @@ int ProfileAtoi(const std::string &text)
     return static_cast<int>(n);
 }
 
-int ProfileInt(const CProfileFile &profile, const char *section, const char *key, int def)
-{
+int ProfileInt(const CProfileFile &profile, const char *section, const char *key, int def) {
     std::string value;
     if (section == nullptr || key == nullptr || !profile.Lookup(section, key, &value) ||
         value.empty())
@@ -61,45 +60,51 @@ int ProfileInt(const CProfileFile &profile, const char *section, const char *key
     return ProfileAtoi(value);
 }
 
+std::shared_ptr<const CProfileFile> ReadPrivateProfile(const char *file) {
+    if (file == nullptr || *file == '\0')
+        return std::make_shared<const CProfileFile>();
+    // An unreadable file reads as an empty one: the defaults apply.
+    return ReadProfileCached(file);
+}
+
 size_t GetPrivateProfileString(const char *section, const char *key, const char *def, char *buf,
-                               size_t size, const char *file)
-{
+                               size_t size, const char *file) {
     if (buf == nullptr || size == 0)
         return 0;
-    CProfileFile profile;
-    if (file != nullptr)
-        profile.Read(file); // an unreadable file reads as an empty one: the defaults apply
-    const std::string value = ProfileString(profile, section, key, def, size);
+    const std::string value = ProfileString(*ReadPrivateProfile(file), section, key, def, size);
     std::memcpy(buf, value.c_str(), value.size() + 1);
     return value.size();
 }
 
-int GetPrivateProfileInt(const char *section, const char *key, int def, const char *file)
-{
-    CProfileFile profile;
-    if (file != nullptr)
-        profile.Read(file);
-    return ProfileInt(profile, section, key, def);
+int GetPrivateProfileInt(const char *section, const char *key, int def, const char *file) {
+    return ProfileInt(*ReadPrivateProfile(file), section, key, def);
 }
 
-bool WritePrivateProfileString(const char *section, const char *key, const char *value,
-                               const char *file)
-{
-    if (section == nullptr || file == nullptr || *file == '\0') {
+bool UpdatePrivateProfile(const char *file, const std::function<bool(CProfileFile &)> &edit) {
+    if (file == nullptr || *file == '\0') {
         errno = EINVAL;
         return false;
     }
-    CProfileFile profile;
-    if (!profile.Read(file))
+    CProfileLock lock;
+    if (!lock.Acquire(file))
         return false;
-    bool ok = true;
-    if (key == nullptr)
-        ok = profile.DeleteSection(section);
-    else if (value == nullptr)
-        ok = profile.DeleteKey(section, key);
-    else
-        ok = profile.Set(section, key, value);
-    if (!ok)
+    CProfileFile profile;
+    if (!profile.Read(file) || !edit(profile))
         return false;
     return !profile.Modified() || profile.Commit(file);
+}
+
+bool WritePrivateProfileString(const char *section, const char *key, const char *value,
+                               const char *file) {
+    if (section == nullptr) {
+        errno = EINVAL;
+        return false;
+    }
+    return UpdatePrivateProfile(file, [&](CProfileFile &profile) {
+        if (key == nullptr)
+            return profile.DeleteSection(section);
+        if (value == nullptr)
+            return profile.DeleteKey(section, key);
+        return profile.Set(section, key, value);
+    });
 }

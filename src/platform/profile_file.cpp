@@ -1,5 +1,7 @@
 #include "platform/profile_file.h"
 
+#include "platform/profile_lock.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -10,8 +12,9 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view Trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return {};
@@ -19,8 +22,7 @@ std::string_view Trim(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-std::string Lower(std::string_view s)
-{
+std::string Lower(std::string_view s) {
     std::string out(s);
     for (char &c : out)
         if (c >= 'A' && c <= 'Z')
@@ -28,14 +30,12 @@ std::string Lower(std::string_view s)
     return out;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
+bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && Lower(a) == Lower(b);
 }
 
 // A section header is "[name]" with optional blanks around; text after the "]" is ignored.
-bool HeaderName(std::string_view text, std::string_view *name)
-{
+bool HeaderName(std::string_view text, std::string_view *name) {
     const std::string_view t = Trim(text);
     if (t.empty() || t.front() != '[')
         return false;
@@ -47,8 +47,7 @@ bool HeaderName(std::string_view text, std::string_view *name)
 }
 
 // A key line is "name=value"; comments (";") and bracketed lines are never keys.
-bool KeyName(std::string_view text, std::string_view *key, std::string_view *value)
-{
+bool KeyName(std::string_view text, std::string_view *key, std::string_view *value) {
     const std::string_view t = Trim(text);
     if (t.empty() || t.front() == ';' || t.front() == '[')
         return false;
@@ -61,25 +60,29 @@ bool KeyName(std::string_view text, std::string_view *key, std::string_view *val
     return !key->empty();
 }
 
-bool HasLineBreak(std::string_view s)
-{
+// One pair of the same quotation mark around the whole value is not part of it.
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool ValidSectionName(std::string_view name)
-{
+bool ValidSectionName(std::string_view name) {
     return !name.empty() && !HasLineBreak(name) && name.find(']') == std::string_view::npos;
 }
 
-bool ValidKeyName(std::string_view key)
-{
+bool ValidKeyName(std::string_view key) {
     return !key.empty() && !HasLineBreak(key) && key.find('=') == std::string_view::npos &&
            key.front() != ';' && key.front() != '[';
 }
 
 struct FdCloser {
-    void operator()(int *fd) const
-    {
+    void operator()(int *fd) const {
         if (*fd >= 0)
             ::close(*fd);
         delete fd;
@@ -87,8 +90,7 @@ struct FdCloser {
 };
 using FdGuard = std::unique_ptr<int, FdCloser>;
 
-bool WriteAll(int fd, const std::string &data)
-{
+bool WriteAll(int fd, const std::string &data) {
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -102,27 +104,15 @@ bool WriteAll(int fd, const std::string &data)
     return true;
 }
 
-std::string DirectoryOf(const std::string &path)
-{
+std::string DirectoryOf(const std::string &path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A symbolic link stays a link: the file it points to is the one replaced.
-std::string ResolveTarget(const std::string &path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
-}
-
 // Creates a fresh file beside target; the name is unique to this process and call.
-int CreateTemporary(const std::string &target, mode_t mode, std::string *tmpPath)
-{
+int CreateTemporary(const std::string &target, mode_t mode, std::string *tmpPath) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         *tmpPath = target + "." + std::to_string(::getpid()) + "." +
@@ -134,8 +124,47 @@ int CreateTemporary(const std::string &target, mode_t mode, std::string *tmpPath
     return -1;
 }
 
-void SyncDirectory(const std::string &dir)
-{
+ProfileStamp StampOf(const struct stat &st) {
+    ProfileStamp stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    return stamp;
+}
+
+// The bytes of path and the version they came from; a missing file has no bytes and no stamp.
+bool ReadProfileBytes(const std::string &path, std::string *content, ProfileStamp *stamp) {
+    if (stamp != nullptr)
+        *stamp = ProfileStamp{};
+    FdGuard fd(new int(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+    if (*fd < 0)
+        return errno == ENOENT;
+    struct stat st {};
+    if (::fstat(*fd, &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (stamp != nullptr)
+        *stamp = StampOf(st);
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(*fd, chunk, sizeof chunk);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        content->append(chunk, static_cast<size_t>(n));
+    }
+}
+
+void SyncDirectory(const std::string &dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -145,58 +174,59 @@ void SyncDirectory(const std::string &dir)
 
 } // namespace
 
-bool CProfileFile::Read(const std::string &path)
-{
+bool CProfileFile::Read(const std::string &path, ProfileStamp *stamp) {
     m_sections.clear();
     m_sectionIndex.clear();
     m_modified = false;
     m_readFailed = false;
+    m_byteOrderMark = false;
     std::string content;
-    FdGuard fd(new int(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
-    if (*fd < 0) {
-        if (errno != ENOENT) {
-            m_readFailed = true;
-            Parse({});
-            return false;
-        }
-    } else {
-        char chunk[8192];
-        for (;;) {
-            const ssize_t n = ::read(*fd, chunk, sizeof chunk);
-            if (n == 0)
-                break;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_readFailed = true;
-                Parse({});
-                return false;
-            }
-            content.append(chunk, static_cast<size_t>(n));
-        }
+    if (!ReadProfileBytes(path, &content, stamp)) {
+        const int saved = errno;
+        m_readFailed = true;
+        Parse({});
+        errno = saved;
+        return false;
     }
     Parse(content);
     return true;
 }
 
-void CProfileFile::Parse(const std::string &content)
-{
+bool ProfileStampOf(const std::string &path, ProfileStamp *stamp) {
+    *stamp = ProfileStamp{};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        *stamp = StampOf(st);
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+CProfileFile CProfileFile::FromText(std::string_view text) {
+    CProfileFile profile;
+    profile.Parse(text);
+    return profile;
+}
+
+// Lines end at "\n", "\r\n" or a lone "\r", as in files written by hand on any system.
+void CProfileFile::Parse(std::string_view content) {
     m_sections.assign(1, Section{});
+    m_byteOrderMark = content.starts_with(kByteOrderMark);
+    if (m_byteOrderMark)
+        content.remove_prefix(kByteOrderMark.size());
     size_t pos = 0;
     while (pos < content.size()) {
-        const auto nl = content.find('\n', pos);
+        const auto end = content.find_first_of("\r\n", pos);
         Line line;
-        if (nl == std::string::npos) {
+        if (end == std::string_view::npos) {
             line.text = content.substr(pos);
             pos = content.size();
         } else {
-            line.text = content.substr(pos, nl - pos);
-            line.eol = "\n";
-            if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.pop_back();
-                line.eol = "\r\n";
-            }
-            pos = nl + 1;
+            line.text = content.substr(pos, end - pos);
+            const bool crlf =
+                content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n';
+            line.eol = content.substr(end, crlf ? 2 : 1);
+            pos = end + line.eol.size();
         }
         std::string_view name;
         if (HeaderName(line.text, &name)) {
@@ -209,8 +239,7 @@ void CProfileFile::Parse(const std::string &content)
     IndexSections();
 }
 
-void CProfileFile::IndexSection(Section &section)
-{
+void CProfileFile::IndexSection(Section &section) {
     section.keys.clear();
     section.lastKey = 0;
     if (section.name.empty())
@@ -224,8 +253,7 @@ void CProfileFile::IndexSection(Section &section)
     }
 }
 
-void CProfileFile::IndexSections()
-{
+void CProfileFile::IndexSections() {
     m_sectionIndex.clear();
     for (size_t i = 0; i < m_sections.size(); ++i) {
         IndexSection(m_sections[i]);
@@ -234,20 +262,17 @@ void CProfileFile::IndexSections()
     }
 }
 
-CProfileFile::Section *CProfileFile::FindSection(std::string_view name)
-{
+CProfileFile::Section *CProfileFile::FindSection(std::string_view name) {
     const auto it = m_sectionIndex.find(Lower(Trim(name)));
     return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
-const CProfileFile::Section *CProfileFile::FindSection(std::string_view name) const
-{
+const CProfileFile::Section *CProfileFile::FindSection(std::string_view name) const {
     const auto it = m_sectionIndex.find(Lower(Trim(name)));
     return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
-std::vector<std::string> CProfileFile::Keys(std::string_view section) const
-{
+std::vector<std::string> CProfileFile::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     const Section *s = FindSection(section);
     if (s == nullptr)
@@ -260,13 +285,22 @@ std::vector<std::string> CProfileFile::Keys(std::string_view section) const
     return keys;
 }
 
-bool CProfileFile::IsValidSectionName(std::string_view name)
-{
+std::vector<std::string> CProfileFile::SectionNames() const {
+    std::vector<std::string> names;
+    for (size_t i = 1; i < m_sections.size(); ++i) {
+        const auto it = m_sectionIndex.find(Lower(m_sections[i].name));
+        if (it != m_sectionIndex.end() && it->second == i)
+            names.push_back(m_sections[i].name);
+    }
+    return names;
+}
+
+bool CProfileFile::IsValidSectionName(std::string_view name) {
     return ValidSectionName(Trim(name));
 }
 
-bool CProfileFile::Lookup(std::string_view section, std::string_view key, std::string *value) const
-{
+bool CProfileFile::Lookup(std::string_view section, std::string_view key,
+                          std::string *value) const {
     const Section *s = FindSection(section);
     if (s == nullptr)
         return false;
@@ -276,12 +310,11 @@ bool CProfileFile::Lookup(std::string_view section, std::string_view key, std::s
     std::string_view name, text;
     KeyName(s->lines[it->second].text, &name, &text);
     if (value != nullptr)
-        *value = std::string(text);
+        *value = std::string(Unquote(text));
     return true;
 }
 
-std::string CProfileFile::NewLineEnding() const
-{
+std::string CProfileFile::NewLineEnding() const {
     for (const Section &s : m_sections)
         for (const Line &l : s.lines)
             if (!l.eol.empty())
@@ -289,8 +322,7 @@ std::string CProfileFile::NewLineEnding() const
     return "\n";
 }
 
-bool CProfileFile::Set(std::string_view section, std::string_view key, std::string_view value)
-{
+bool CProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     section = Trim(section);
     key = Trim(key);
     if (!ValidSectionName(section) || !ValidKeyName(key) || HasLineBreak(value)) {
@@ -318,9 +350,10 @@ bool CProfileFile::Set(std::string_view section, std::string_view key, std::stri
         Line &line = s->lines[it->second];
         std::string_view oldKey, oldValue;
         KeyName(line.text, &oldKey, &oldValue);
-        // The user's spelling of the key and the line's own layout survive an unchanged value.
+        // The user's spelling of the key and the line's own layout (blanks, quotes) survive an
+        // unchanged value.
         const std::string text = std::string(oldKey) + "=" + std::string(value);
-        if (line.text == text || oldValue == value)
+        if (line.text == text || Unquote(oldValue) == value)
             return true;
         line.text = text;
         m_modified = true;
@@ -337,8 +370,7 @@ bool CProfileFile::Set(std::string_view section, std::string_view key, std::stri
     return true;
 }
 
-bool CProfileFile::DeleteKey(std::string_view section, std::string_view key)
-{
+bool CProfileFile::DeleteKey(std::string_view section, std::string_view key) {
     Section *s = FindSection(section);
     if (s == nullptr)
         return true;
@@ -358,8 +390,7 @@ bool CProfileFile::DeleteKey(std::string_view section, std::string_view key)
     return true;
 }
 
-bool CProfileFile::DeleteSection(std::string_view section)
-{
+bool CProfileFile::DeleteSection(std::string_view section) {
     const std::string_view name = Trim(section);
     const size_t before = m_sections.size();
     for (size_t i = m_sections.size(); i-- > 1;)
@@ -372,9 +403,8 @@ bool CProfileFile::DeleteSection(std::string_view section)
     return true;
 }
 
-std::string CProfileFile::Serialize() const
-{
-    std::string out;
+std::string CProfileFile::Text() const {
+    std::string out(m_byteOrderMark ? kByteOrderMark : std::string_view{});
     for (const Section &s : m_sections)
         for (const Line &l : s.lines) {
             out += l.text;
@@ -383,13 +413,12 @@ std::string CProfileFile::Serialize() const
     return out;
 }
 
-bool CProfileFile::Commit(const std::string &path) const
-{
+bool CProfileFile::Commit(const std::string &path) const {
     if (m_readFailed) {
         errno = EIO;
         return false;
     }
-    const std::string target = ResolveTarget(path);
+    const std::string target = ProfileTarget(path);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     std::string tmp;
@@ -397,7 +426,7 @@ bool CProfileFile::Commit(const std::string &path) const
     FdGuard fd(new int(CreateTemporary(target, exists ? 0600 : 0666, &tmp)));
     if (*fd < 0)
         return false;
-    const std::string data = Serialize();
+    const std::string data = Text();
     bool ok = (!exists || ::fchmod(*fd, st.st_mode & 07777) == 0) && WriteAll(*fd, data) &&
               ::fsync(*fd) == 0;
     if (ok) {
