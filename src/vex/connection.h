@@ -12,6 +12,7 @@
 
 #include "transport/weft.h"
 #include "vex/packet.h"
+#include "vex/repeat_log.h"
 #include "vex/request.h"
 
 inline constexpr int VEX_DEFAULT_PORT = 39136;
@@ -53,6 +54,7 @@ struct VEX_CONNECTION {
     VEX_ACK_LIST ack;
     VEX_GENERIC_TS raw;     ///< data points into buf
     VEX_GENERIC_TS decoded; ///< owns its data buffer
+    VexRepeatLog repeats;   ///< refused and dropped packets, logged without flooding
     int decompress = 1;
     uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS;
     std::atomic<bool> stop{false};

@@ -81,10 +81,8 @@ VEX_GENERIC_TS *decodeInt32(VEX_GENERIC_TS *raw, VEX_GENERIC_TS *out) {
     }
     if (!reserve(out, size_t(raw->nsamp) * 4))
         return nullptr;
-    if (!vexKeoDecode(raw->data, raw->nbytes, out->store.data(), raw->nsamp)) {
-        errno = EBADMSG;
-        return nullptr;
-    }
+    if (!vexKeoDecode(raw->data, raw->nbytes, out->store.data(), raw->nsamp))
+        return nullptr; // errno: EBADMSG or EOVERFLOW
     copyHeader(raw, out);
     out->nbytes = raw->nsamp * 4;
     out->desc.comp = VEX_COMPRESS_NONE;
@@ -104,10 +102,8 @@ VEX_GENERIC_TS *decodeNative(VEX_GENERIC_TS *raw, VEX_GENERIC_TS *out, size_t he
     if (!reserve(out, header + size_t(raw->nsamp) * 4))
         return nullptr;
     int32_t *samples = out->store.data() + header / 4;
-    if (!vexKeoDecode(raw->data + header, raw->nbytes - header, samples, raw->nsamp)) {
-        errno = EBADMSG;
-        return nullptr;
-    }
+    if (!vexKeoDecode(raw->data + header, raw->nbytes - header, samples, raw->nsamp))
+        return nullptr; // errno: EBADMSG or EOVERFLOW
     std::memcpy(out->store.data(), raw->data, header);
     uint8_t *bytes = reinterpret_cast<uint8_t *>(samples);
     for (uint32_t i = 0; i < raw->nsamp; ++i)

@@ -1,24 +1,49 @@
 #include "vex/keocmp.h"
 
+#include <cerrno>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
 
+// Bits of a value's fifth byte that would carry magnitude bits 32 and 33, or ask for a sixth
+// byte: a magnitude that does not fit in 32 bits.
+constexpr uint32_t kFifthByteOverflow = 0xe0;
+
 // The continuation bytes of a value whose first byte had bit 7 set; null when the input ends or
-// a fifth byte still asks for more.
+// the magnitude does not fit in 32 bits (keoFailure tells which).
 inline const uint8_t *readTail(const uint8_t *p, const uint8_t *end, uint32_t *mag) {
     unsigned shift = 6;
     for (int k = 0; k < 4; ++k, shift += 7) {
         if (p == end)
             return nullptr;
         uint32_t b = *p++;
+        if (k == 3 && (b & kFifthByteOverflow) != 0)
+            return nullptr;
         *mag |= (b & 0x7f) << shift;
         if ((b & 0x80) == 0)
             return p;
     }
     return nullptr;
+}
+
+// Why the value starting at p could not be decoded: EOVERFLOW when its magnitude exceeds 32
+// bits, EBADMSG when the input ends inside it. Only called after a failure, so it may be slow.
+int keoFailure(const uint8_t *p, const uint8_t *end) {
+    if (p == end || (*p++ & 0x80) == 0)
+        return EBADMSG;
+    for (int k = 0; k < 4; ++k) {
+        if (p == end)
+            return EBADMSG;
+        uint8_t b = *p++;
+        if (k == 3 && (b & kFifthByteOverflow) != 0)
+            return EOVERFLOW;
+        if ((b & 0x80) == 0)
+            break;
+    }
+    return EBADMSG;
 }
 
 // Decodes one value and adds it to acc; null when the input ends inside it.
@@ -89,19 +114,23 @@ bool vexKeoDecode(const uint8_t *in, size_t len, int32_t *out, size_t nsamp) {
         }
         // The values before the first long one are single bytes; decode up to and including it.
         for (int k = __builtin_ctzll(wide); k >= 0; --k) {
+            const uint8_t *value = p;
             p = decodeOne(p, end, &acc);
-            if (p == nullptr)
+            if (p == nullptr) {
+                errno = keoFailure(value, end);
                 return false;
+            }
             out[i++] = int32_t(acc);
         }
     }
 #endif
     for (; i < nsamp; ++i) {
-        if (p == end)
+        const uint8_t *value = p;
+        p = p == end ? nullptr : decodeOne(p, end, &acc);
+        if (p == nullptr) {
+            errno = keoFailure(value, end);
             return false;
-        p = decodeOne(p, end, &acc);
-        if (p == nullptr)
-            return false;
+        }
         out[i] = int32_t(acc);
     }
     return true;

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Decodes nsamp samples from in[0, len) into out, which must hold nsamp values. False when the
-/// input ends before nsamp values or a value runs past five bytes; out may then hold a part.
+/// Decodes nsamp samples from in[0, len) into out, which must hold nsamp values. False with
+/// errno EBADMSG when the input ends before nsamp values, or EOVERFLOW when a value's magnitude
+/// does not fit in 32 bits (its fifth byte carries higher bits or asks for a sixth); out may then
+/// hold a part.
 bool vexKeoDecode(const uint8_t *in, size_t len, int32_t *out, size_t nsamp);
 
 /// Encodes nsamp samples into out, which must hold 5 * nsamp bytes; returns the bytes written.

@@ -70,7 +70,14 @@ const char *vexUnpackGenericTS(const uint8_t *payload, size_t len, VEX_GENERIC_T
     return nullptr;
 }
 
-const char *vexGenericTSFault(const VEX_GENERIC_TS *pkt) {
+namespace {
+
+bool usableTime(double t) {
+    // Also false for NaN, whose comparisons all fail.
+    return t >= VEX_PACKET_TIME_MIN && t < VEX_PACKET_TIME_MAX;
+}
+
+const char *sizeFault(const VEX_GENERIC_TS *pkt) {
     if (pkt->desc.comp == VEX_COMPRESS_NONE) {
         size_t size = sampleSize(pkt->desc.type);
         if (size != 0 && uint64_t(pkt->nsamp) * size > pkt->nbytes)
@@ -88,6 +95,16 @@ const char *vexGenericTSFault(const VEX_GENERIC_TS *pkt) {
     if (pkt->nsamp > pkt->nbytes - header)
         return "nsamp exceeds the keocmp data bytes";
     return nullptr;
+}
+
+} // namespace
+
+const char *vexGenericTSFault(const VEX_GENERIC_TS *pkt) {
+    if (!usableTime(pkt->tofs.seconds))
+        return "time of first sample not finite or outside 1900..2500";
+    if (!usableTime(pkt->tols.seconds))
+        return "time of last sample not finite or outside 1900..2500";
+    return sizeFault(pkt);
 }
 
 double vexSampleInterval(VEX_SRATE srate) {

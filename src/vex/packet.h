@@ -88,13 +88,22 @@ struct VEX_GENERIC_TS {
 /// packet is refused (the header is truncated or the data reaches beyond the payload).
 const char *vexUnpackGenericTS(const uint8_t *payload, size_t len, VEX_GENERIC_TS *pkt);
 
-/// Null when nsamp and nbytes agree with the data type and compression, otherwise the reason the
-/// packet must be refused. Unsupported combinations are not faults here.
+/// Earliest and latest (exclusive) time a packet may carry: 1900-01-01 and 2500-01-01 UTC.
+/// Times outside, or not finite, are damage, not data: no recording is that old, and a time
+/// beyond would be written as an absurd year.
+inline constexpr double VEX_PACKET_TIME_MIN = -2208988800.0;
+inline constexpr double VEX_PACKET_TIME_MAX = 16725225600.0;
+
+/// Null when nsamp and nbytes agree with the data type and compression and tofs and tols are
+/// finite times within [VEX_PACKET_TIME_MIN, VEX_PACKET_TIME_MAX), otherwise the reason the
+/// packet must be refused. Unsupported combinations are not faults here, nor is a sample rate
+/// without a usable interval (the samples still carry their first and last time).
 const char *vexGenericTSFault(const VEX_GENERIC_TS *pkt);
 
 /// The packet with host-order samples: raw itself (reordered in place) or decoded. Null with
 /// errno EINVAL (null argument, uncompressed data type 7 to 10), EOPNOTSUPP (compression or data
-/// type not decodable), EBADMSG (sizes disagree or the keocmp stream ends early) or ENOMEM.
+/// type not decodable), EBADMSG (vexGenericTSFault refuses the packet or the keocmp stream ends
+/// early), EOVERFLOW (a keocmp value exceeds 32 bits) or ENOMEM.
 VEX_GENERIC_TS *vexDecompressGenericTS(VEX_GENERIC_TS *raw, VEX_GENERIC_TS *decoded);
 
 /// Sample interval in seconds; a zero factor or multiplier, or both negative, give the plain

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "vex/connection_p.h"
@@ -51,53 +53,125 @@ VexRequestPtr unfinishedRequest(const VEX_CONNECTION *vc) {
     }
 }
 
-// Hands out a packet or refuses it; null with status AGAIN when it can't be used.
-VEX_GENERIC_TS *takePacket(VEX_CONNECTION *vc, VexReadStatus *status) {
-    *status = VEX_READ_AGAIN;
+// Half the packet's sample interval; 0 when its rate gives no usable interval. Sample times
+// carry rounding (at 40 sps t0 + 0.025 + 0.025 is not t0 + 0.05), so the reader never asks
+// whether a time equals a sample's: it compares half an interval away from the last sample,
+// where no rounding can move a sample across.
+double halfInterval(VEX_SRATE srate) {
+    double interval = vexSampleInterval(srate);
+    return std::isfinite(interval) && interval > 0 ? interval / 2 : 0;
+}
+
+// The entry that keeps the packet's resume point: the first whose name equals the packet's.
+VEX_TWIND_REQ *resumeEntry(VEX_DATA_REQUEST *req, const VEX_GENERIC_TS *pkt) {
+    for (VEX_TWIND_REQ &e : req->twind)
+        if (vexStreamMatch(&e.name, &pkt->name))
+            return &e;
+    return nullptr;
+}
+
+// True when every sample of the packet lies before its entry's resume point, as in a packet
+// the server sends again after a reconnection. The resume point lies half an interval after the
+// last sample received, or on the first sample of the window; a packet ending more than a
+// quarter interval before it ends on a sample received already or outside the window, whatever
+// the rounding of either time.
+bool beforeResumePoint(VEX_DATA_REQUEST *req, const VEX_GENERIC_TS *pkt) {
+    const VEX_TWIND_REQ *e = resumeEntry(req, pkt);
+    if (e == nullptr || req->policy == VEX_POLICY_MINDELAY || vexIsReservedTime(e->beg))
+        return false;
+    return pkt->tols.seconds < e->beg - halfInterval(pkt->srate) / 2;
+}
+
+void noteRefusal(VEX_CONNECTION *vc, int level, const std::string &why, const std::string &detail) {
+    vc->repeats.note(vc->lp, level, kWho, peer(vc), "packet refused: " + why, detail);
+}
+
+// The stream, times and sizes of a refused packet: enough to tell which stream is damaged.
+std::string packetDetail(const VEX_CONNECTION *vc) {
+    char text[256];
+    snprintf(text, sizeof text, " (%s, tofs=%.17g, tols=%.17g, nsamp=%lu, nbytes=%lu, payload=%lu)",
+             vexStreamText(&vc->raw.name).c_str(), vc->raw.tofs.seconds, vc->raw.tols.seconds,
+             (unsigned long)vc->raw.nsamp, (unsigned long)vc->raw.nbytes,
+             (unsigned long)vc->frame.len);
+    return text;
+}
+
+// What to do with the packet in the frame buffer.
+enum class Take {
+    Hand,   // hand it out
+    Refuse, // refused, the reason logged: status AGAIN
+    Stale,  // nothing new in it: read the next frame
+};
+
+// Checks the packet in the frame buffer and moves its entry's resume point.
+Take examinePacket(VEX_CONNECTION *vc) {
     const char *why = vexUnpackGenericTS(vc->frame.payload, vc->frame.len, &vc->raw);
     if (why == nullptr)
         why = vexGenericTSFault(&vc->raw);
     if (why != nullptr) {
-        vexLog(vc->lp, 6, "%s: %s: packet refused: %s (nsamp=%lu, nbytes=%lu, payload=%lu)", kWho,
-               peer(vc), why, (unsigned long)vc->raw.nsamp, (unsigned long)vc->raw.nbytes,
-               (unsigned long)vc->frame.len);
-        return nullptr;
+        noteRefusal(vc, 6, why, packetDetail(vc));
+        return Take::Refuse;
+    }
+    // Only what the acknowledged request names is data of this request; a server that mixes in
+    // other streams must not have them shown or written as if they had been asked for.
+    if (!vexRequestCovers(&vc->request, &vc->raw.name)) {
+        noteRefusal(vc, 4, "stream " + vexStreamText(&vc->raw.name) + " was not requested", "");
+        return Take::Refuse;
+    }
+    if (beforeResumePoint(&vc->request, &vc->raw)) {
+        char detail[96];
+        snprintf(detail, sizeof detail, " (tols=%.17g)", vc->raw.tols.seconds);
+        vc->repeats.note(vc->lp, 7, kWho, peer(vc),
+                         "packet before the resume point dropped: " + vexStreamText(&vc->raw.name),
+                         detail);
+        return Take::Stale;
     }
     vexUpdateRequestEntry(&vc->request, &vc->raw);
+    return Take::Hand;
+}
+
+// Hands out the examined packet, decoded when the connection asks for that; null when it can't
+// be decoded.
+VEX_GENERIC_TS *handOut(VEX_CONNECTION *vc, VexReadStatus *status) {
+    *status = VEX_READ_AGAIN;
     if (!vc->decompress) {
         *status = VEX_READ_PACKET;
         return &vc->raw;
     }
     VEX_GENERIC_TS *pkt = vexDecompressGenericTS(&vc->raw, &vc->decoded);
     if (pkt == nullptr) {
+        // Unsupported types and compressions are skipped quietly; damaged data is reported.
         if (errno == EBADMSG)
-            vexLog(vc->lp, 6, "%s: %s: packet refused: keocmp data ends before nsamp=%lu samples",
-                   kWho, peer(vc), (unsigned long)vc->raw.nsamp);
+            noteRefusal(vc, 6, "keocmp data ends before the last sample", packetDetail(vc));
+        else if (errno == EOVERFLOW)
+            noteRefusal(vc, 6, "keocmp value exceeds 32 bits", packetDetail(vc));
         return nullptr;
     }
     *status = VEX_READ_PACKET;
     return pkt;
 }
 
+// Closes the server connection; what was counted on it is reported first.
+void dropWeft(VEX_CONNECTION *vc) {
+    vc->repeats.flush();
+    vc->weft.reset();
+}
+
 } // namespace
 
 void vexUpdateRequestEntry(VEX_DATA_REQUEST *req, const VEX_GENERIC_TS *pkt) {
-    for (VEX_TWIND_REQ &e : req->twind) {
-        if (!vexStreamMatch(&e.name, &pkt->name))
-            continue;
-        // The next sample is the first one not yet received. An interval that can't be computed
-        // (zero rate) leaves the resume point at the last sample itself.
-        double interval = vexSampleInterval(pkt->srate);
-        if (!std::isfinite(interval) || interval <= 0)
-            interval = 0;
-        double next = pkt->tols.seconds + interval;
-        e.beg = req->policy == VEX_POLICY_MINDELAY ? VEX_TIME_NEWEST : next;
-        // Done only when nothing of the window is left after this packet; windows that end at
-        // the newest data or never are resumed after every reconnection.
-        if (!vexIsReservedTime(e.end) && next > e.end)
-            e.status = VEX_ENTRY_DONE;
+    VEX_TWIND_REQ *e = resumeEntry(req, pkt);
+    if (e == nullptr)
         return;
-    }
+    // The resume point lies between the last sample received and the next one, so that a
+    // server selecting samples at or after it sends the next one and no other, whatever the
+    // rounding of either time. A rate without a usable interval resumes at the last sample.
+    double next = pkt->tols.seconds + halfInterval(pkt->srate);
+    e->beg = req->policy == VEX_POLICY_MINDELAY ? VEX_TIME_NEWEST : next;
+    // Done only when nothing of the window is left after this packet; windows that end at the
+    // newest data or never are resumed after every reconnection.
+    if (!vexIsReservedTime(e->end) && next > e->end)
+        e->status = VEX_ENTRY_DONE;
 }
 
 bool Reconnect(VEX_CONNECTION *vc) {
@@ -141,7 +215,7 @@ VexReadStatus ReadNextFrame(VEX_CONNECTION *vc) {
         if (errno != ECANCELED && !vexStopped(vc))
             vexLog(vc->lp, 6, "%s: %s: %s", peer(vc), "vexReadGenericTS:ReadNextFrame",
                    strerror(errno));
-        vc->weft.reset();
+        dropWeft(vc);
         if (!pause(vc, vc->resumeDelayMs))
             return VEX_READ_STOPPED;
     }
@@ -157,6 +231,10 @@ VEX_GENERIC_TS *vexReadGenericTS(VEX_CONNECTION *vc, VexReadStatus *status) {
         *status = VEX_READ_AGAIN;
         return nullptr;
     }
+    // Packets with nothing new are read past within this call, so that a caller never takes
+    // them for progress; a server sending nothing else gets the caller back after the
+    // connection's time-out, with nothing returned.
+    const auto started = std::chrono::steady_clock::now();
     while (!vexStopped(vc)) {
         VexReadStatus got = ReadNextFrame(vc);
         if (got == VEX_READ_AGAIN) {
@@ -168,8 +246,9 @@ VEX_GENERIC_TS *vexReadGenericTS(VEX_CONNECTION *vc, VexReadStatus *status) {
         switch (vc->frame.type) {
         case WEFT_TYPE_ALERT: {
             uint32_t code = weftAlertCode(&vc->frame);
+            vc->repeats.flush(); // the counts belong before the end they lead to
             vexLog(vc->lp, 7, "%s: %s: %s", kWho, peer(vc), weftAlertString(code));
-            vc->weft.reset();
+            dropWeft(vc);
             if (code == WEFT_ALERT_DONE) {
                 *status = VEX_READ_DONE;
                 return nullptr;
@@ -181,7 +260,21 @@ VEX_GENERIC_TS *vexReadGenericTS(VEX_CONNECTION *vc, VexReadStatus *status) {
             vexLog(vc->lp, 7, "%s: %s: heartbeat", kWho, peer(vc));
             break;
         case VEX_TYPE_GENERIC_TS:
-            return takePacket(vc, status);
+            switch (examinePacket(vc)) {
+            case Take::Hand:
+                return handOut(vc, status);
+            case Take::Refuse:
+                *status = VEX_READ_AGAIN;
+                return nullptr;
+            case Take::Stale:
+                if (std::chrono::steady_clock::now() - started >=
+                    std::chrono::milliseconds(vc->weft->attr.timeout)) {
+                    *status = VEX_READ_AGAIN;
+                    return nullptr;
+                }
+                break;
+            }
+            break;
         default:
             vexLog(vc->lp, 7, "%s: %s: frame type %lu ignored", kWho, peer(vc),
                    (unsigned long)vc->frame.type);

@@ -1,6 +1,7 @@
 #include "vex/request.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "transport/pack.h"
@@ -49,6 +50,24 @@ VEX_DATA_REQUEST *AllocSimpleTwindRequest(const char *spec) {
 
 VEX_DATA_REQUEST *vexAllocDefaultDataRequest() {
     return vexAllocSimpleDataRequest(VEX_TIME_NEWEST, VEX_TIME_FOREVER, "*.*.*");
+}
+
+bool vexRequestCovers(const VEX_DATA_REQUEST *req, const VEX_STREAM_NAME *stream) {
+    if (req->type == VEX_REQ_SEQNO) {
+        VEX_STREAM_NAME station;
+        std::memcpy(station.sta, stream->sta, sizeof station.sta);
+        for (const VEX_SEQNO_REQ &e : req->seqno) {
+            VEX_STREAM_NAME pattern{};
+            std::memcpy(pattern.sta, e.sta, sizeof pattern.sta);
+            if (vexStreamCovers(&pattern, &station))
+                return true;
+        }
+        return false;
+    }
+    for (const VEX_TWIND_REQ &e : req->twind)
+        if (vexStreamCovers(&e.name, stream))
+            return true;
+    return false;
 }
 
 VEX_DATA_REQUEST *vexFreeDataRequest(VEX_DATA_REQUEST *req) {

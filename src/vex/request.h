@@ -175,6 +175,10 @@ bool vexCopyTwindListToDataRequest(const VEX_ACK_LIST *list, VEX_DATA_REQUEST *r
 /// The same for sequence-number entries.
 bool vexCopySeqnoListToDataRequest(const VEX_ACK_LIST *list, VEX_DATA_REQUEST *req);
 
+/// True when an entry of the request names the stream (vexStreamCovers; a sequence-number
+/// entry names a station's streams). A request without entries covers nothing.
+bool vexRequestCovers(const VEX_DATA_REQUEST *req, const VEX_STREAM_NAME *stream);
+
 /// Text of a request type, policy, format or compression code; "UNKNOWN" for other values.
 const char *vexRequestTypeString(uint32_t type);
 const char *vexPolicyString(uint32_t policy);

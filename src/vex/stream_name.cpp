@@ -4,6 +4,8 @@
 #include <new>
 #include <string_view>
 
+#include "util/glob.h"
+
 namespace {
 
 constexpr std::string_view kSeparators = ".,:;/\\";
@@ -12,6 +14,14 @@ void copyCut(char *out, std::string_view part, size_t width) {
     size_t n = part.size() < width ? part.size() : width;
     std::memcpy(out, part.data(), n);
     out[n] = '\0';
+}
+
+// The code without trailing blanks: a blank location travels as two blanks or as nothing.
+std::string_view trimmed(const char *code) {
+    std::string_view text(code);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
 }
 
 bool parsePiece(std::string_view piece, VEX_STREAM_NAME *name) {
@@ -66,6 +76,18 @@ std::optional<std::vector<VEX_STREAM_NAME>> vexExpandStreamNameSpecifier(const c
 bool vexStreamMatch(const VEX_STREAM_NAME *a, const VEX_STREAM_NAME *b) {
     return std::strcmp(a->sta, b->sta) == 0 && std::strcmp(a->chn, b->chn) == 0 &&
            std::strcmp(a->loc, b->loc) == 0;
+}
+
+bool vexStreamCovers(const VEX_STREAM_NAME *pattern, const VEX_STREAM_NAME *stream) {
+    return utilGlobMatch(trimmed(pattern->sta), trimmed(stream->sta)) &&
+           utilGlobMatch(trimmed(pattern->chn), trimmed(stream->chn)) &&
+           utilGlobMatch(trimmed(pattern->loc), trimmed(stream->loc));
+}
+
+std::string vexStreamText(const VEX_STREAM_NAME *name) {
+    std::string text(trimmed(name->sta));
+    text.append(".").append(trimmed(name->chn)).append(".").append(trimmed(name->loc));
+    return text;
 }
 
 size_t vexPackStreamName(uint8_t *out, const VEX_STREAM_NAME *name) {

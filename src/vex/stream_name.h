@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "transport/pack.h"
@@ -39,6 +40,14 @@ bool vexParseStreamName(const char *piece, VEX_STREAM_NAME *name);
 
 /// True when station, channel and location of both names are equal (case-sensitive).
 bool vexStreamMatch(const VEX_STREAM_NAME *a, const VEX_STREAM_NAME *b);
+
+/// True when pattern names stream as a server matches request entries: each code compared
+/// without its trailing blanks and regardless of letter case, '*' standing for any run of
+/// characters and '?' for any one.
+bool vexStreamCovers(const VEX_STREAM_NAME *pattern, const VEX_STREAM_NAME *stream);
+
+/// "STA.CHN.LOC" with trailing blanks removed, for messages.
+std::string vexStreamText(const VEX_STREAM_NAME *name);
 
 /// Writes the 12-byte wire form; returns 12.
 size_t vexPackStreamName(uint8_t *out, const VEX_STREAM_NAME *name);

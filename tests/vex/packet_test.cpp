@@ -28,16 +28,43 @@ TEST(Keocmp, DecodesTheDocumentedExamples) {
     EXPECT_TRUE(vexKeoDecode(nullptr, 0, nullptr, 0)) << "nsamp 0 reads nothing";
 }
 
-TEST(Keocmp, RefusesTruncatedAndOverlongValues) {
-    bool ok = true;
-    decode({0x14, 0x03}, 3, &ok);
-    EXPECT_FALSE(ok) << "fewer values than nsamp";
-    decode({0x14, 0x81}, 2, &ok);
-    EXPECT_FALSE(ok) << "stream ends inside a value";
-    decode({0x81, 0x80, 0x80, 0x80, 0x80, 0x01}, 1, &ok);
-    EXPECT_FALSE(ok) << "a sixth byte";
-    decode({0x81, 0xff, 0xff, 0xff, 0x0f}, 1, &ok);
-    EXPECT_TRUE(ok) << "five bytes is the longest value";
+TEST(Keocmp, RefusesTruncatedStreamsAndValuesBeyond32Bits) {
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> value; // the value under test, as the stream's last
+        size_t nsamp;               // values in the stream besides the quiet lead-in
+        int error;                  // 0: decodes, to `last`
+        int32_t last;
+    };
+    const std::vector<uint8_t> widest = {0xfe, 0xff, 0xff, 0xff, 0x1f};
+    const Case cases[] = {
+        {"fewer values than nsamp", {0x14, 0x03}, 3, EBADMSG, 0},
+        {"stream ends inside a value", {0x14, 0x81}, 2, EBADMSG, 0},
+        {"stream ends before the fifth byte", {0x81, 0x80, 0x80, 0x80}, 1, EBADMSG, 0},
+        {"a sixth byte", {0x81, 0x80, 0x80, 0x80, 0x80, 0x01}, 1, EOVERFLOW, 0},
+        {"magnitude bit 32", {0xfe, 0xff, 0xff, 0xff, 0x20}, 1, EOVERFLOW, 0},
+        {"magnitude bit 33", {0x80, 0x80, 0x80, 0x80, 0x40}, 1, EOVERFLOW, 0},
+        {"magnitude of 34 bits", {0xfe, 0xff, 0xff, 0xff, 0x7f}, 1, EOVERFLOW, 0},
+        {"the widest magnitude fits", widest, 1, 0, -1},
+    };
+    // Each value alone, and amid one-byte values so that it is met inside a block of sixteen
+    // (a cut stream can only end with the value).
+    for (size_t lead : {0u, 20u}) {
+        for (const Case &c : cases) {
+            size_t trail = c.error == EBADMSG ? 0 : 16;
+            std::vector<uint8_t> bytes(lead, 0x02); // +1 each
+            bytes.insert(bytes.end(), c.value.begin(), c.value.end());
+            bytes.resize(bytes.size() + trail, 0x00); // +0 each
+            errno = 0;
+            bool ok = false;
+            std::vector<int32_t> out = decode(bytes, lead + c.nsamp + trail, &ok);
+            EXPECT_EQ(ok, c.error == 0) << c.what << ", lead " << lead;
+            if (c.error != 0)
+                EXPECT_EQ(errno, c.error) << c.what << ", lead " << lead;
+            else
+                EXPECT_EQ(out.back(), int32_t(lead) + c.last) << c.what;
+        }
+    }
 }
 
 TEST(Keocmp, RoundTripsExtremesAndNoise) {
@@ -256,6 +283,48 @@ TEST(Decompress, SizesThatDisagreeAreRefusedBeforeAnyAccess) {
     errno = 0;
     EXPECT_EQ(vexDecompressGenericTS(&raw, &decoded), nullptr);
     EXPECT_EQ(errno, EBADMSG);
+}
+
+TEST(PacketTimes, NonFiniteAndAbsurdTimesAreFaults) {
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    struct Case {
+        double t;
+        bool usable;
+    } cases[] = {
+        {1267253400.0, true},
+        {0.0, true},
+        {-1.0, true},
+        {-2208988800.0, true},
+        {16725225599.999, true},
+        {nan, false},
+        {inf, false},
+        {-inf, false},
+        {1e300, false},
+        {-1e300, false},
+        {-2208988800.001, false}, // before 1900
+        {16725225600.0, false},   // 2500-01-01
+    };
+    std::vector<uint8_t> data = {0, 0, 0, 7};
+    VEX_GENERIC_TS decoded;
+    for (const Case &c : cases) {
+        for (bool first : {true, false}) {
+            VEX_GENERIC_TS raw = rawPacket(1, 3, 0, 1, data);
+            raw.tofs.seconds = 1267253400.0;
+            raw.tols.seconds = 1267253400.0;
+            (first ? raw.tofs : raw.tols).seconds = c.t;
+            const char *why = vexGenericTSFault(&raw);
+            EXPECT_EQ(why == nullptr, c.usable) << c.t << (first ? " tofs" : " tols");
+            if (c.usable)
+                continue;
+            EXPECT_NE(std::string(why).find(first ? "first sample" : "last sample"),
+                      std::string::npos)
+                << why;
+            errno = 0;
+            EXPECT_EQ(vexDecompressGenericTS(&raw, &decoded), nullptr);
+            EXPECT_EQ(errno, EBADMSG);
+        }
+    }
 }
 
 TEST(Unpack, RefusesHeadersAndDataBeyondThePayload) {

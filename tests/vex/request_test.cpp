@@ -58,6 +58,43 @@ TEST(StreamName, MatchComparesAllThreeFieldsExactly) {
     EXPECT_FALSE(vexStreamMatch(&a, &b));
 }
 
+TEST(Request, CoversTheStreamsItsEntriesName) {
+    struct Case {
+        const char *spec; // entries of the request
+        VEX_STREAM_NAME stream;
+        bool covered;
+    } cases[] = {
+        {"COLA.LHZ.00", streamName("COLA", "LHZ", "00"), true},
+        {"COLA.LHZ.00", streamName("EVIL", "XXX", "99"), false},
+        {"COLA.LHZ.00", streamName("COLA", "LHZ", "10"), false},
+        {"COLA.LHZ.00", streamName("COLA", "LHN", "00"), false},
+        {"COLA.LHZ.00", streamName("COL", "LHZ", "00"), false},
+        {"cola.lhz.00", streamName("COLA", "LHZ", "00"), true}, // as servers match entries
+        {"COLA.LHZ", streamName("COLA", "LHZ", ""), true},      // blank location either way
+        {"COLA.LHZ.", streamName("COLA", "LHZ", "  "), true},
+        {"COLA.*.*", streamName("COLA", "BHN", "10"), true},
+        {"COLA.*.*", streamName("COLB", "BHN", "10"), false},
+        {"C?LA.LH?.0*", streamName("CXLA", "LHE", "0"), true},
+        {"X.Y.Z+*.LHZ.*", streamName("ANY", "LHZ", "00"), true},
+        {"", streamName("COLA", "LHZ", "00"), false}, // a request for nothing covers nothing
+    };
+    for (const Case &c : cases) {
+        VexRequestPtr req(vexAllocSimpleDataRequest(0, 1, c.spec));
+        ASSERT_TRUE(req) << c.spec;
+        EXPECT_EQ(vexRequestCovers(req.get(), &c.stream), c.covered)
+            << c.spec << " vs " << vexStreamText(&c.stream);
+    }
+    // A sequence-number request names stations.
+    VEX_DATA_REQUEST seq;
+    seq.type = VEX_REQ_SEQNO;
+    seq.seqno.resize(1);
+    std::strcpy(seq.seqno[0].sta, "CO*");
+    VEX_STREAM_NAME cola = streamName("COLA", "LHZ", "00");
+    VEX_STREAM_NAME evil = streamName("EVIL", "LHZ", "00");
+    EXPECT_TRUE(vexRequestCovers(&seq, &cola));
+    EXPECT_FALSE(vexRequestCovers(&seq, &evil));
+}
+
 TEST(Request, SimpleRequestHasTheGivenWindowAndDefaults) {
     VexRequestPtr req(vexAllocSimpleDataRequest(100.0, 200.0, "+ABC.BHZ.00+DEF,LHZ"));
     ASSERT_TRUE(req);

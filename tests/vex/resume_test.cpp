@@ -163,12 +163,12 @@ TEST(Resume, EverySampleArrivesExactlyOnceAcrossDropsAndAlerts) {
     EXPECT_EQ(got["B"], iota(nB));
     EXPECT_EQ(server.accepted(), 5);
 
-    // Each resent request starts every stream at the sample after the last one received.
+    // Each resent request starts every stream half an interval after the last sample received.
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 5u);
     ASSERT_EQ(requests[1].nreq(), 2u);
-    EXPECT_EQ(requests[1].twind[0].beg, WindowServer::kT0 + WindowServer::kDt * 14);
-    EXPECT_EQ(requests[1].twind[1].beg, WindowServer::kT0 + WindowServer::kDt * 7);
+    EXPECT_EQ(requests[1].twind[0].beg, WindowServer::kT0 + WindowServer::kDt * 13.5);
+    EXPECT_EQ(requests[1].twind[1].beg, WindowServer::kT0 + WindowServer::kDt * 6.5);
     EXPECT_EQ(requests[1].twind[0].end, endA);
     EXPECT_EQ(requests[1].compress, VEX_COMPRESS_KEOCMP);
     EXPECT_EQ(log.matching("reconnected to ").size(), 4u);
@@ -204,7 +204,7 @@ TEST(Resume, ForeverEntriesAreResumedFromTheirAdvancedBegin) {
     ASSERT_EQ(requests.size(), 3u);
     for (size_t i = 1; i < 3; ++i) {
         ASSERT_EQ(requests[i].nreq(), 1u);
-        EXPECT_EQ(requests[i].twind[0].beg, WindowServer::kT0 + WindowServer::kDt * 7 * i);
+        EXPECT_EQ(requests[i].twind[0].beg, WindowServer::kT0 + WindowServer::kDt * (7 * i - 0.5));
         EXPECT_EQ(requests[i].twind[0].end, VEX_TIME_FOREVER);
     }
 }

@@ -133,6 +133,9 @@ void SocketPair::closeServer() {
 
 VexConnectionPtr adoptConnection(SocketPair &pair, LOGIO *lp) {
     VexConnectionPtr vc(new VEX_CONNECTION);
+    VexRequestPtr all(vexAllocDefaultDataRequest());
+    vc->request = *all;
+    vc->request.twind[0].status = VEX_ENTRY_ACKED;
     vc->lp = lp;
     vc->port = 0;
     vc->resumeDelayMs = 10;

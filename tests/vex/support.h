@@ -49,8 +49,9 @@ struct SocketPair {
     void closeServer();
 };
 
-/// A connection whose WEFT side is the client end of a socket pair, as after vexOpen. It has no
-/// server to reconnect to, so a lost connection gives VEX_READ_AGAIN.
+/// A connection whose WEFT side is the client end of a socket pair, as after an acknowledged
+/// request for every stream ("*.*.*" from the newest data, forever). It has no server to
+/// reconnect to, so a lost connection gives VEX_READ_AGAIN.
 VexConnectionPtr adoptConnection(SocketPair &pair, LOGIO *lp = nullptr);
 
 /// One frame on the wire: preamble, payload, empty signature.
