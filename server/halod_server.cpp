@@ -178,7 +178,7 @@ void HalodServer::startWorker(int sd) {
         return;
     }
     // The transport raises time-outs to the clients' minimum when the handle is made; halod's own
-    // bound, which may be shorter, governs its waits to send.
+    // bound, which may be shorter, governs the session's reads and every wait to send.
     wh->attr.timeout = config_.timeoutMs;
     logioMsg(log_, 7, "halod: connection from %s", wh->ident);
     if (!busy)

@@ -109,7 +109,12 @@ bool HalodSession::handshake(const HalodClientFrame &frame, bool wellFormed) {
 // the client left, stayed silent or was too slow, sent what no client sends (answered with
 // alert 10), or the server stops.
 bool HalodSession::readFrame(HalodClientFrame *frame, bool *wellFormed) {
-    const auto until = Clock::now() + std::chrono::milliseconds(config_.timeoutMs);
+    uint32_t timeoutMs;
+    {
+        std::lock_guard<std::mutex> guard(wh_->lock);
+        timeoutMs = wh_->attr.timeout;
+    }
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         HalodParse status = halodParseClientFrame(input_, inputLen_, frame);
         if (status == HalodParse::Illegal) {
@@ -123,7 +128,7 @@ bool HalodSession::readFrame(HalodClientFrame *frame, bool *wellFormed) {
             *wellFormed = status == HalodParse::Frame;
             return true;
         }
-        if (!fillInput(until))
+        if (!fillInput(until, timeoutMs))
             return false;
     }
 }
@@ -131,7 +136,7 @@ bool HalodSession::readFrame(HalodClientFrame *frame, bool *wellFormed) {
 // Receives what the client has sent so far, waiting for it until the given time; polls in short
 // steps so that an idle client doesn't hold up the server's stop. False, with the reason logged,
 // when nothing more can come in time.
-bool HalodSession::fillInput(Clock::time_point until) {
+bool HalodSession::fillInput(Clock::time_point until, uint32_t timeoutMs) {
     assert(inputLen_ < sizeof input_ && "any incomplete frame is shorter than the input buffer");
     while (!shared_.stopping) {
         const auto now = Clock::now();
@@ -141,7 +146,7 @@ bool HalodSession::fillInput(Clock::time_point until) {
             else
                 logioMsg(shared_.log, 6,
                          "%s: no whole frame within %u ms (%zu bytes), connection closed",
-                         wh_->ident, config_.timeoutMs, inputLen_);
+                         wh_->ident, timeoutMs, inputLen_);
             return false;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();

@@ -5,7 +5,7 @@
 // after which the connection is closed. Frames the server can't make sense of end the
 // connection with alert 10 ("illegal frame received") or 11 ("unexpected frame data"); they never
 // reach beyond this connection. While the session waits for a request, each frame must arrive
-// whole within the configured time-out, counted from the start of the wait, so that a silent or
+// whole within the connection's time-out, counted from the start of the wait, so that a silent or
 // trickling client can't keep its place; once data flows the client only has to keep reading.
 
 #include <atomic>
@@ -55,7 +55,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool readFrame(HalodClientFrame *frame, bool *wellFormed);
-    bool fillInput(Clock::time_point until);
+    bool fillInput(Clock::time_point until, uint32_t timeoutMs);
     bool handshake(const HalodClientFrame &frame, bool wellFormed);
     bool handleFrame(const HalodClientFrame &frame, bool wellFormed, bool *done);
     void serveData();
