@@ -1,5 +1,6 @@
 #include "util/logio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,7 +21,9 @@ bool isStdout(const char *dest) {
     return strcasecmp(dest, "stdout") == 0 || strcmp(dest, "-") == 0;
 }
 
-bool isStderr(const char *dest) { return strcasecmp(dest, "stderr") == 0; }
+bool isStderr(const char *dest) {
+    return strcasecmp(dest, "stderr") == 0;
+}
 
 // The stream a line goes to; a file destination is opened afresh for every line so that nothing
 // stays open between messages and a rotated or deleted log file is simply recreated.
@@ -64,19 +67,32 @@ int readThreshold(LOGIO *lp) {
     return lp->threshold;
 }
 
+// Room for the time stamp, the tag (prefix and ids), the message and the blanks between.
+constexpr size_t kLineLen = LOGIO_TSFMTLEN + 1 + LOGIO_MAXPATHLEN + 32 + LOGIO_MSGLEN + 2;
+
+// The line is built whole and handed to the stream in one write: the handle's lock serialises
+// only its own lines, and threads logging through other handles (every null-handle call makes
+// one) share standard output.
 void writeLine(LOGIO *lp) {
+    char line[kLineLen];
+    size_t len = 0;
+    time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local) != nullptr) {
+        len = strftime(line, LOGIO_TSFMTLEN + 1, lp->tsfmt, &local);
+        if (len > 0)
+            line[len++] = ' ';
+    }
+    const int n = snprintf(line + len, sizeof line - len, "%s[%d:%u] %s\n", lp->pname,
+                           static_cast<int>(getpid()), static_cast<unsigned>(gettid()), lp->msg);
+    if (n < 0)
+        return;
+    len += std::min(static_cast<size_t>(n), sizeof line - len - 1);
+
     FILE *fp = openDest(lp->dest);
     if (fp == nullptr)
         return;
-
-    char stamp[LOGIO_TSFMTLEN + 1] = {};
-    time_t now = time(nullptr);
-    struct tm local;
-    if (localtime_r(&now, &local) != nullptr && strftime(stamp, sizeof stamp, lp->tsfmt, &local) > 0)
-        fprintf(fp, "%s ", stamp);
-
-    fprintf(fp, "%s[%d:%u] %s\n", lp->pname, static_cast<int>(getpid()),
-            static_cast<unsigned>(gettid()), lp->msg);
+    fwrite(line, 1, len, fp);
     closeDest(fp);
 }
 

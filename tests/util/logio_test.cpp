@@ -26,7 +26,7 @@ std::string readFile(const fs::path &path) {
 
 // Sends everything written to fd 1 or 2 into a temporary file until text() is called.
 class FdCapture {
-  public:
+public:
     explicit FdCapture(FILE *stream) : stream_(stream), fd_(fileno(stream)) {
         fflush(stream_);
         char name[] = "/tmp/logio_capture_XXXXXX";
@@ -45,7 +45,7 @@ class FdCapture {
         return readFile(path_);
     }
 
-  private:
+private:
     void restore() {
         if (saved_ < 0)
             return;
@@ -62,7 +62,7 @@ class FdCapture {
 
 // A private directory that is also the current directory while the object lives.
 class TempCwd {
-  public:
+public:
     TempCwd() {
         char name[] = "/tmp/logio_dir_XXXXXX";
         dir_ = mkdtemp(name);
@@ -77,7 +77,7 @@ class TempCwd {
     TempCwd &operator=(const TempCwd &) = delete;
     const fs::path &dir() const { return dir_; }
 
-  private:
+private:
     fs::path dir_;
     fs::path old_;
 };
@@ -112,7 +112,8 @@ struct Collected {
     std::vector<std::string> lines;
     LOGIO log;
     explicit Collected(const char *prefix = "test") {
-        logioInit(&log, nullptr, [this](const char *text) { lines.emplace_back(text); }, prefix);
+        logioInit(
+            &log, nullptr, [this](const char *text) { lines.emplace_back(text); }, prefix);
     }
 };
 
@@ -122,6 +123,38 @@ TEST(LogioNull, FailuresGoToStandardOutputAndDebugIsDropped) {
     logioMsg(nullptr, 7, "%s: connection closed", "weftClose");
     std::string text = out.text();
     EXPECT_TRUE(isLine(text, "logioMsg", gettid(), "weftConnect: delay 10000 msec")) << text;
+}
+
+// The worker of the load cycle and the user-interface thread both log through the null handle,
+// each call with a handle and a lock of its own: their lines must still come out whole.
+TEST(LogioNull, LinesFromTwoThreadsStayWhole) {
+    constexpr int kLines = 2000;
+    FdCapture out(stdout);
+    pid_t tids[2] = {};
+    auto writer = [&tids](int k) {
+        tids[k] = gettid();
+        for (int i = 0; i < kLines; ++i)
+            logioMsg(nullptr, 6, "writer %d line %d", k, i);
+    };
+    std::thread first(writer, 0), second(writer, 1);
+    first.join();
+    second.join();
+    const std::vector<std::string> lines = linesOf(out.text());
+    ASSERT_EQ(lines.size(), size_t(2 * kLines));
+    // Each line is one writer's next message, whole.
+    int next[2] = {0, 0};
+    for (const std::string &line : lines) {
+        bool whole = false;
+        for (int k = 0; k < 2 && !whole; ++k) {
+            const std::string msg =
+                "writer " + std::to_string(k) + " line " + std::to_string(next[k]);
+            if (isLine(line, "logioMsg", tids[k], msg)) {
+                ++next[k];
+                whole = true;
+            }
+        }
+        ASSERT_TRUE(whole) << "mixed line: " << line;
+    }
 }
 
 TEST(LogioNull, FilteredMessageIsNeverFormatted) {
@@ -170,7 +203,8 @@ TEST(LogioInit, SyslogAndBadArgumentsAreRefused) {
     }
     LOGIO log;
     errno = 0;
-    EXPECT_FALSE(logioInit(&log, "-", [](const char *) {}, nullptr));
+    EXPECT_FALSE(logioInit(
+        &log, "-", [](const char *) {}, nullptr));
     EXPECT_EQ(errno, EINVAL);
     EXPECT_FALSE(logioInit(nullptr, "-", nullptr, nullptr));
     EXPECT_FALSE(logioInit(&log, "/nonexistent-quaver-dir/x.log", nullptr, nullptr));
