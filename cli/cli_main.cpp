@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 
 namespace {
@@ -13,10 +14,18 @@ std::atomic<CliRenderCommand> g_renderCommand{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores this flag");
 } // namespace
 
-void quaverCliRaiseInterrupt(int signo) { g_interrupt.store(signo); }
-void quaverCliClearInterrupt() { g_interrupt.store(0); }
-int quaverCliInterrupt() { return g_interrupt.load(); }
-void quaverCliSetRenderCommand(CliRenderCommand command) { g_renderCommand.store(command); }
+void quaverCliRaiseInterrupt(int signo) {
+    g_interrupt.store(signo);
+}
+void quaverCliClearInterrupt() {
+    g_interrupt.store(0);
+}
+int quaverCliInterrupt() {
+    return g_interrupt.load();
+}
+void quaverCliSetRenderCommand(CliRenderCommand command) {
+    g_renderCommand.store(command);
+}
 
 void cliMessage(FILE *err, const char *format, ...) {
     char text[1024];
@@ -28,11 +37,9 @@ void cliMessage(FILE *err, const char *format, ...) {
     std::fflush(err);
 }
 
-CliLog::CliLog(FILE *err, bool verbose) {
-    logioInit(&log, nullptr, [err](const char *text) {
-        std::fprintf(err, "%s\n", text);
-        std::fflush(err);
-    }, "quaver-cli");
+CliLog::CliLog(FILE *err, bool verbose) : gate(err) {
+    logioInit(
+        &log, nullptr, [this](const char *text) { gate.print(cliEscapeText(text)); }, "quaver-cli");
     logioSetThreshold(&log, verbose ? 7 : 6);
 }
 
@@ -58,8 +65,8 @@ int cliStopStatus(const CliOptions &o, const CliWatchdog &dog, bool connected, F
             cliMessage(err, "no data from %s:%d for %g s; giving up", o.server.c_str(), o.port,
                        o.timeoutSec);
         else
-            cliMessage(err, "no answer from %s:%d within %g s; giving up", o.server.c_str(),
-                       o.port, o.timeoutSec);
+            cliMessage(err, "no answer from %s:%d within %g s; giving up", o.server.c_str(), o.port,
+                       o.timeoutSec);
         return CLI_EXIT_FAILURE;
     }
     return -1;

@@ -33,7 +33,9 @@ void civilFromDays(int64_t z, int64_t *y, unsigned *m, unsigned *d) {
     *y = int64_t(yoe) + era * 400 + (*m <= 2);
 }
 
-bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned monthLength(int64_t y, unsigned m) {
     static const unsigned kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -109,11 +111,12 @@ bool parseSeconds(const char *text, double *t) {
     return std::isfinite(*t) && *t <= kMaxSeconds;
 }
 
-std::string trimmed(const char *field) {
-    std::string s(field);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
+// A code field without its trailing blanks; the field need not be terminated.
+std::string_view trimmed(const char *field, size_t width) {
+    size_t n = strnlen(field, width);
+    while (n > 0 && field[n - 1] == ' ')
+        --n;
+    return std::string_view(field, n);
 }
 
 } // namespace
@@ -177,9 +180,34 @@ bool cliParseTime(const char *text, double *t) {
     return iso ? parseIso(text, t) : parseSeconds(text, t);
 }
 
+std::string cliEscapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string cliStreamText(const VEX_STREAM_NAME &name) {
-    std::string loc = trimmed(name.loc);
-    return trimmed(name.sta) + "." + trimmed(name.chn) + "." + (loc.empty() ? "--" : loc);
+    const std::string_view loc = trimmed(name.loc, sizeof name.loc);
+    return cliEscapeText(trimmed(name.sta, sizeof name.sta)) + "." +
+           cliEscapeText(trimmed(name.chn, sizeof name.chn)) + "." +
+           (loc.empty() ? std::string("--") : cliEscapeText(loc));
 }
 
 std::string cliRateText(double interval) {
@@ -187,4 +215,12 @@ std::string cliRateText(double interval) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rate);
     return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+std::string cliSrateText(VEX_SRATE srate) {
+    const double interval = vexSampleInterval(srate);
+    // A zero code, or a zero multiplier, gives no rate at all: show what the record says.
+    if (std::isfinite(interval) && interval > 0 && std::isfinite(1.0 / interval))
+        return cliRateText(interval);
+    return "srate(" + std::to_string(srate.factor) + "," + std::to_string(srate.multiplier) + ")";
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The text forms quaver-cli reads and writes: ISO 8601 UTC times with microseconds, stream names
-// as STA.CHA.LOC, sample rates that read back to the same double.
+// as STA.CHA.LOC, sample rates that read back to the same double, and server text made safe for a
+// terminal.
 
 #include <cstddef>
 #include <string>
 
+#include <string_view>
+
+#include "vex/packet.h"
 #include "vex/stream_name.h"
 
 /// Room cliFormatTime needs, terminator included.
@@ -21,9 +25,20 @@ std::string cliTimeText(double t);
 /// times are reserved words of the VEX protocol).
 bool cliParseTime(const char *text, double *t);
 
-/// "STA.CHA.LOC" with trailing blanks of each field removed; an all-blank location is "--".
+/// text with every byte outside printable ASCII escaped, so that text from a server can neither
+/// forge output lines nor reach the terminal as control sequences: "\n", "\t", "\\" for a
+/// backslash and "\xHH" (two lower-case hex digits) for any other byte below 0x20 or from 0x7f
+/// on. Printable ASCII other than the backslash is kept as it is.
+std::string cliEscapeText(std::string_view text);
+
+/// "STA.CHA.LOC" with trailing blanks of each field removed and the rest escaped as by
+/// cliEscapeText; an all-blank location is "--".
 std::string cliStreamText(const VEX_STREAM_NAME &name);
 
 /// Samples per second for a sample interval, in the shortest form that reads back to the same
 /// double ("20", "0.1"); "0" for an infinite interval.
 std::string cliRateText(double interval);
+
+/// The sample rate of a record: as cliRateText when it is a positive finite number of samples
+/// per second, otherwise the record's own codes as "srate(FACTOR,MULTIPLIER)" ("srate(0,0)").
+std::string cliSrateText(VEX_SRATE srate);

@@ -2,8 +2,10 @@
 // The commands of quaver-cli and what they share: the message format and the client's log.
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/cli_args.h"
+#include "cli/message_gate.h"
 #include "cli/watchdog.h"
 #include "util/logio.h"
 #include "vex/connection.h"
@@ -11,9 +13,12 @@
 /// Writes "quaver-cli: <message>" and a newline to err.
 void cliMessage(FILE *err, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-/// The client's messages, written to err as plain lines (threshold 6, or 7 when verbose).
+/// The client's messages, written to err as plain lines (threshold 6, or 7 when verbose), with
+/// the server's text in them escaped (cliEscapeText) and repeats counted instead of printed
+/// (CliMessageGate); the counts follow when the log is destroyed.
 struct CliLog {
     CliLog(FILE *err, bool verbose);
+    CliMessageGate gate;
     LOGIO log;
 };
 

@@ -7,13 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <libmseed.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/cli_text.h"
+#include "cli/output_file.h"
 #include "cli/sample_sink.h"
 
 namespace {
@@ -59,34 +57,10 @@ public:
         : path_(std::move(path)), recordLength_(recordLength),
           encoding_(encoding == CliEncoding::Steim2 ? DE_STEIM2 : DE_INT32) {}
 
-    ~MseedSink() override {
-        if (fp_ != nullptr) {
-            std::fclose(fp_);
-            ::unlink(temp_.c_str());
-        }
-    }
-
     bool open(std::string *error) {
-        std::vector<char> name(path_.begin(), path_.end());
-        const char suffix[] = ".partial-XXXXXX";
-        name.insert(name.end(), suffix, suffix + sizeof suffix);
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            *error = "cannot create " + path_ + ": " + std::strerror(errno);
+        if (!out_.open(path_, error))
             return false;
-        }
-        temp_ = name.data();
-        // mkstemp makes the file private; give it the mode a new file of the user would have.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        fp_ = ::fdopen(fd, "wb");
-        if (fp_ == nullptr) {
-            *error = "cannot create " + path_ + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp_.c_str());
-            return false;
-        }
+        fp_ = out_.stream();
         return true;
     }
 
@@ -130,25 +104,18 @@ public:
         bool ok = error_.empty();
         for (StreamOut &s : streams_)
             ok = ok && pack(s, true);
-        if (ok && (std::fflush(fp_) != 0 || std::ferror(fp_))) {
-            error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-            ok = false;
-        }
-        const bool closed = std::fclose(fp_) == 0;
-        fp_ = nullptr;
-        if (ok && !closed) {
-            error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-            ok = false;
-        }
         // Whatever arrived is kept, even after a failure later on; a failed fetch that brought
         // nothing leaves an existing file alone.
-        if (complete || records_ > 0) {
-            if (::rename(temp_.c_str(), path_.c_str()) == 0)
-                return ok;
-            error_ = "cannot rename " + temp_ + " to " + path_ + ": " + std::strerror(errno);
-            ok = false;
+        if (!complete && records_ == 0) {
+            out_.discard();
+            return ok;
         }
-        ::unlink(temp_.c_str());
+        std::string error;
+        if (!out_.commit(&error)) {
+            if (ok)
+                error_ = error;
+            return false;
+        }
         return ok;
     }
 
@@ -199,8 +166,8 @@ private:
     bool packTrace(const StreamOut &s, MSTrace *t, bool flush) {
         MsrPtr tmpl(msr_init(nullptr));
         blkt_1001_s b1001 = {};
-        if (!tmpl || msr_addblockette(tmpl.get(), reinterpret_cast<char *>(&b1001),
-                                      sizeof b1001, 1001, 0) == nullptr) {
+        if (!tmpl || msr_addblockette(tmpl.get(), reinterpret_cast<char *>(&b1001), sizeof b1001,
+                                      1001, 0) == nullptr) {
             error_ = "out of memory";
             return false;
         }
@@ -213,8 +180,8 @@ private:
         tmpl->samprate = t->samprate;
         tmpl->sampletype = t->sampletype;
         int64_t packed = 0;
-        const int rc = mst_pack(t, &MseedSink::onRecord, this, recordLength_, int8_t(s.encoding),
-                                1, &packed, flush ? 1 : 0, 0, tmpl.get());
+        const int rc = mst_pack(t, &MseedSink::onRecord, this, recordLength_, int8_t(s.encoding), 1,
+                                &packed, flush ? 1 : 0, 0, tmpl.get());
         if (rc < 0) {
             error_ = "cannot pack the samples of " + cliStreamText(s.name) + " into records";
             return false;
@@ -227,8 +194,8 @@ private:
     }
 
     std::string path_;
-    std::string temp_;
-    FILE *fp_ = nullptr;
+    CliOutputFile out_;
+    FILE *fp_ = nullptr; ///< out_'s stream
     int recordLength_;
     int encoding_;
     std::vector<StreamOut> streams_;

@@ -17,8 +17,7 @@ struct ReportFree {
 };
 
 void printRecord(FILE *out, const VEX_STREAM_CNF &rec) {
-    std::fprintf(out, "%s %s\n", cliStreamText(rec.name).c_str(),
-                 cliRateText(vexSampleInterval(rec.srate)).c_str());
+    std::fprintf(out, "%s %s\n", cliStreamText(rec.name).c_str(), cliSrateText(rec.srate).c_str());
 }
 
 void printRecord(FILE *out, const VEX_STREAM_SOH &rec) {

@@ -117,7 +117,7 @@ int cliRunRender(const CliOptions &o, FILE *, FILE *err) {
     if (result.end != LoadEnd::Complete || (!result.written && result.error.empty()))
         return loadFailure(o, result, err);
     if (!result.written) {
-        cliMessage(err, "cannot write %s: %s", o.output.c_str(), result.error.c_str());
+        cliMessage(err, "%s", result.error.c_str());
         return CLI_EXIT_FAILURE;
     }
     if (result.samples == 0)

@@ -1,14 +1,18 @@
 #include "cli/render_picture.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
-#include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 
 #include "cli/cli_main.h"
+#include "cli/output_file.h"
 #include "display/display_list.h"
 #include "display/trace.h"
 #include "display/trace_wnd.h"
@@ -78,24 +82,22 @@ uint64_t samplesIn(const CTraceModel &model) {
     return n;
 }
 
-// Writes picture as PNG to path through a temporary file that replaces path when complete.
+// Writes picture as PNG to path: complete or not at all for a file, as a stream for a FIFO.
 bool savePng(const QImage &picture, const std::string &path, std::string *error) {
-    QSaveFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString().toStdString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        *error = "cannot write " + path + ": the picture could not be encoded";
         return false;
     }
-    if (!picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        *error = file.error() != QFileDevice::NoError ? file.errorString().toStdString()
-                                                      : "the picture could not be encoded";
+    CliOutputFile out;
+    if (!out.open(path, error))
+        return false;
+    if (std::fwrite(png.constData(), 1, size_t(png.size()), out.stream()) != size_t(png.size())) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (!file.commit()) {
-        *error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
 
 } // namespace
@@ -129,7 +131,7 @@ RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace
     wnd.UpdateWindow();
     const QImage &picture = wnd.Surface();
     if (picture.width() != o.width || picture.height() != o.height) {
-        result.error = "the window could not be drawn at the size asked for";
+        result.error = "render: the window could not be drawn at the size asked for";
         return result;
     }
     result.written = savePng(picture, o.output, &result.error);

@@ -22,7 +22,7 @@ struct RenderResult {
     LoadEnd end = LoadEnd::Running; ///< how the load ended
     uint64_t samples = 0;           ///< samples loaded into the traces
     bool written = false;           ///< the PNG file is in place
-    std::string error;              ///< why it was not written
+    std::string error;              ///< why it was not written, a whole message
 };
 
 /// Loads traces for o's window from o.server:o.port into a trace window of o's size and

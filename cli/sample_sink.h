@@ -29,7 +29,8 @@ protected:
 /// "STA.CHA.LOC TIME VALUE" lines on out.
 std::unique_ptr<SampleSink> cliTextSink(FILE *out);
 
-/// miniSEED records of recordLength bytes, written to a temporary file beside path that replaces
-/// path when finish keeps it. Null with the reason in error when the file can't be created.
+/// miniSEED records of recordLength bytes written to path as CliOutputFile does: a regular file
+/// (a link's target) is replaced when finish keeps the output, a FIFO or character device gets
+/// the records as they are packed. Null with the reason in error when path can't be opened.
 std::unique_ptr<SampleSink> cliMseedSink(const std::string &path, int recordLength,
                                          CliEncoding encoding, std::string *error);

@@ -221,11 +221,13 @@ void CLoadCycle::Watch() {
     const auto slice = std::clamp<Clock::duration>(limit / 8, std::chrono::milliseconds(10),
                                                    std::chrono::milliseconds(250));
     std::unique_lock<std::mutex> lock(m_lock);
-    uint64_t seen = m_packets.load() + m_dropped.load();
+    // Only samples filed into traces are progress: packets that are dropped (another data type,
+    // no trace of theirs) or refused by the reader must not keep a useless fetch alive.
+    uint64_t seen = m_samples.load();
     auto lastArrival = Clock::now();
     while (!Finished() && !m_cancel.load()) {
         m_wake.wait_for(lock, slice);
-        uint64_t now = m_packets.load() + m_dropped.load();
+        uint64_t now = m_samples.load();
         if (now != seen) {
             seen = now;
             lastArrival = Clock::now();

@@ -7,8 +7,8 @@
 //      faulted in anew) and builds the request.
 //   2. Start runs the fetch on a worker thread: it connects, reads packet after packet and files
 //      each into storage of its own, one CTrace per trace that no other thread sees. Progress
-//      counters can be read from any thread. Cancel, or a watchdog that sees no packet for the
-//      stall limit, raises the reader's cancel flag; the fetch then ends within about 100 ms,
+//      counters can be read from any thread. Cancel, or a watchdog that sees no new samples filed
+//      for the stall limit, raises the reader's cancel flag; the fetch then ends within about 100 ms,
 //      from a frame wait, a pause before reconnecting or a connection attempt alike. A lost
 //      connection is resumed by the reader itself; a server that can't be reached again is
 //      retried after the resume delay until the stall limit ends the fetch.
@@ -39,9 +39,9 @@
 struct LoadSettings {
     LOGIO *log = nullptr; ///< the client's messages; null: standard output, failures only
     uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS; ///< pause before contacting the server again
-    /// The fetch is abandoned (keeping what arrived) when no packet has come for this long:
-    /// an unreachable server, or one that refuses the request on every reconnection. Zero: wait
-    /// until cancelled.
+    /// The fetch is abandoned (keeping what arrived) when no samples have been filed for this
+    /// long: an unreachable server, one that refuses the request on every reconnection, or one
+    /// that sends only packets that are dropped or refused. Zero: wait until cancelled.
     std::chrono::milliseconds stallLimit{60000};
 };
 

@@ -33,6 +33,8 @@ TEST(CliArgs, BadCommandLinesGiveAMessageAndStatusTwo) {
         {{"fetch", b, e, "COLA.LHZ", "ABC.BHZ"}, "unexpected argument 'ABC.BHZ'"},
         {{"cnf", "--port", "0"}, "bad port '0'"},
         {{"cnf", "--port", "65536"}, "bad port '65536'"},
+        {{"cnf", "--port", "70000"}, "bad port '70000' (expected a number from 1 to 65535)"},
+        {{"soh", "--port=104672"}, "bad port '104672'"},
         {{"cnf", "--port", "12ab"}, "bad port '12ab'"},
         {{"soh", "--port=-1"}, "bad port '-1'"},
         {{"cnf", "--port"}, "option --port needs a value"},
@@ -53,7 +55,8 @@ TEST(CliArgs, BadCommandLinesGiveAMessageAndStatusTwo) {
             line += a + " ";
         EXPECT_EQ(r.status, CLI_EXIT_USAGE) << line;
         EXPECT_NE(r.err.find(std::string("quaver-cli: ") + c.message), std::string::npos)
-            << line << "\n" << r.err;
+            << line << "\n"
+            << r.err;
         EXPECT_TRUE(r.out.empty()) << line;
     }
 }

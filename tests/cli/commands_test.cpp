@@ -184,7 +184,12 @@ TEST(CliCommands, PacketsThatCannotBeDecodedFailTheFetchAfterTheRest) {
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00",
                        "--end", "2010-02-27T08:00:00", "ABC.HHZ.00+COLA.LHZ.00"});
     EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
-    EXPECT_NE(r.err.find("packets could not be used"), std::string::npos) << r.err;
+    // ABC's whole minute is missing: it is named, from its first sample to its last.
+    EXPECT_NE(r.err.find("quaver-cli: fetch: ABC.HHZ.00: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the samples from 2010-02-27T06:00:00.000000Z to "
+                         "2010-02-27T06:00:59.990000Z are missing"),
+              std::string::npos)
+        << r.err;
     size_t cola = 0;
     for (const std::string &line : r.lines())
         cola += line.compare(0, 12, "COLA.LHZ.00 ") == 0;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <libmseed.h>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
 
 #include "cli/cli_main.h"
 #include "cli_support.h"
@@ -82,8 +84,8 @@ TEST_P(CliMseedOut, LibmseedReadsBackTheSamplesThatArrived) {
     TempDir dir;
     const std::string path = dir.path("out.mseed");
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00Z",
-                       "--end", "2010-02-27T08:00:00Z", "-o", path, "--record-length",
-                       c.recordLength, "--encoding", c.encoding, "COLA.LHZ.00+SYN.HHZ.00"});
+                          "--end", "2010-02-27T08:00:00Z", "-o", path, "--record-length",
+                          c.recordLength, "--encoding", c.encoding, "COLA.LHZ.00+SYN.HHZ.00"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.empty());
 
@@ -111,12 +113,13 @@ TEST_P(CliMseedOut, LibmseedReadsBackTheSamplesThatArrived) {
     EXPECT_EQ(encodings, std::set<int>{c.encodingCode});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fetch, CliMseedOut,
-    testing::Values(OutCase{"Steim2In4096", "4096", "steim2", DE_STEIM2},
-                    OutCase{"Int32In512", "512", "int32", DE_INT32},
-                    OutCase{"Steim2In512", "512", "steim2", DE_STEIM2}),
-    [](const testing::TestParamInfo<OutCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fetch, CliMseedOut,
+                         testing::Values(OutCase{"Steim2In4096", "4096", "steim2", DE_STEIM2},
+                                         OutCase{"Int32In512", "512", "int32", DE_INT32},
+                                         OutCase{"Steim2In512", "512", "steim2", DE_STEIM2}),
+                         [](const testing::TestParamInfo<OutCase> &info) {
+                             return info.param.name;
+                         });
 
 TEST(CliMseedOut, GapsStartNewTracesAndLargeJumpsFallBackToInt32) {
     TempDir dir;
@@ -131,7 +134,7 @@ TEST(CliMseedOut, GapsStartNewTracesAndLargeJumpsFallBackToInt32) {
 
     const std::string path = dir.path("out.mseed");
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00Z",
-                       "--end", "2010-02-27T07:00:00Z", "-o", path, "BIG.HHZ.00"});
+                          "--end", "2010-02-27T07:00:00Z", "-o", path, "BIG.HHZ.00"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Trace> traces = readTraces(path);
     ASSERT_EQ(traces.size(), 2u);
@@ -148,8 +151,8 @@ TEST(CliMseedOut, AFailedFetchLeavesAnExistingFileAlone) {
     TempDir dir;
     const std::string path = dir.path("keep.mseed");
     std::ofstream(path) << "earlier data";
-    const CliRun r = cli({"fetch", "--port", std::to_string(deadPort()), "--timeout", "1", "--begin",
-                       "0", "--end", "10", "-o", path, "A.B"});
+    const CliRun r = cli({"fetch", "--port", std::to_string(deadPort()), "--timeout", "1",
+                          "--begin", "0", "--end", "10", "-o", path, "A.B"});
     EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
     EXPECT_EQ(fileText(path), "earlier data");
     // Nothing else is left behind in the directory.
@@ -161,7 +164,107 @@ TEST(CliMseedOut, AFailedFetchLeavesAnExistingFileAlone) {
 
 TEST(CliMseedOut, AnOutputFileThatCannotBeCreatedIsReportedAtOnce) {
     const CliRun r = cli({"fetch", "--port", std::to_string(deadPort()), "--begin", "0", "--end",
-                       "10", "-o", "/nonexistent-dir/out.mseed", "A.B"});
+                          "10", "-o", "/nonexistent-dir/out.mseed", "A.B"});
     EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
     EXPECT_NE(r.err.find("cannot create /nonexistent-dir/out.mseed"), std::string::npos) << r.err;
+}
+
+namespace {
+
+CliRun fetchDemoTo(const Halod &halod, const std::string &path) {
+    return cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00Z", "--end",
+                "2010-02-27T08:00:00Z", "-o", path, "COLA.LHZ.00"});
+}
+
+std::vector<int32_t> demoSamples() {
+    const std::vector<Trace> demo = readTraces(QUAVER_DEMO_MSEED);
+    return demo.size() == 1 ? demo[0].samples : std::vector<int32_t>{};
+}
+
+size_t filesIn(const std::string &dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(CliOutputPath, ASymlinkStaysAndItsTargetGetsTheRecords) {
+    HalodConfig config;
+    config.mseedFiles = {QUAVER_DEMO_MSEED};
+    Halod halod(config);
+    for (const bool targetExists : {true, false}) {
+        TempDir dir;
+        if (targetExists)
+            std::ofstream(dir.path("data.mseed")) << "earlier data";
+        std::filesystem::create_directory(dir.path("links"));
+        std::filesystem::create_symlink("../data.mseed", dir.path("links/out.mseed"));
+        const CliRun r = fetchDemoTo(halod, dir.path("links/out.mseed"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path("links/out.mseed"))) << targetExists;
+        const std::vector<Trace> traces = readTraces(dir.path("data.mseed"));
+        ASSERT_EQ(traces.size(), 1u) << targetExists;
+        EXPECT_EQ(traces[0].samples, demoSamples());
+        EXPECT_EQ(filesIn(dir.path("")), 2u) << "no temporary file is left";
+        EXPECT_EQ(filesIn(dir.path("links")), 1u);
+    }
+}
+
+TEST(CliOutputPath, AFifoGetsTheRecordsAsAStream) {
+    HalodConfig config;
+    config.mseedFiles = {QUAVER_DEMO_MSEED};
+    Halod halod(config);
+    TempDir dir;
+    const std::string fifo = dir.path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary); // blocks until quaver-cli opens it
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const CliRun r = fetchDemoTo(halod, fifo);
+    reader.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still a FIFO";
+    EXPECT_EQ(filesIn(dir.path("")), 1u);
+    const std::string copy = dir.path("copy.mseed");
+    std::ofstream(copy, std::ios::binary) << received;
+    const std::vector<Trace> traces = readTraces(copy);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].samples, demoSamples());
+}
+
+TEST(CliOutputPath, ARegularFileIsReplacedWholeNotRewrittenInPlace) {
+    HalodConfig config;
+    config.mseedFiles = {QUAVER_DEMO_MSEED};
+    Halod halod(config);
+    TempDir dir;
+    const std::string path = dir.path("out.mseed");
+    std::ofstream(path) << "earlier data";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    // A second name of the old file sees what a reader that had it open would: the old data.
+    std::filesystem::create_hard_link(path, dir.path("old.mseed"));
+    const CliRun r = fetchDemoTo(halod, path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fileText(dir.path("old.mseed")), "earlier data");
+    const std::vector<Trace> traces = readTraces(path);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].samples, demoSamples());
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the replaced file's mode is kept";
+    EXPECT_EQ(filesIn(dir.path("")), 2u);
+}
+
+TEST(CliOutputPath, ADirectoryIsRefusedAtOnce) {
+    TempDir dir;
+    const CliRun r = cli({"fetch", "--port", std::to_string(deadPort()), "--timeout", "1",
+                          "--begin", "0", "--end", "10", "-o", dir.path(""), "A.B"});
+    EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
+    EXPECT_NE(r.err.find("Is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no answer"), std::string::npos) << "refused before contacting anyone";
 }

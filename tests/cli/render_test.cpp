@@ -251,7 +251,9 @@ TEST(CliRender, AnUnwritableFileIsReported) {
     const CliRun r = render(
         halod, {"--begin", kBegin, "--end", kEnd, "-o", "/nonexistent/dir/x.png", "COLA.LHZ.00"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write /nonexistent/dir/x.png"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("quaver-cli: cannot create /nonexistent/dir/x.png: No such file"),
+              std::string::npos)
+        << r.err;
 }
 
 // The program itself, started without a display platform chosen: render picks the off-screen

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <future>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "load_fixture.h"
 #include "select/settings.h"
+#include "transport/pack.h"
+#include "transport/weft.h"
+#include "vex/vex.h"
 
 namespace {
 
@@ -332,6 +337,125 @@ TEST_F(LoadCycle, ServerSendingOnlyHeartbeatsEndsAtTheStallLimit) {
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Stalled);
+    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
+}
+
+// A server that acknowledges the request and then, for up to 10 s on its first connection, sends
+// 8-bit packets of the first stream asked for, each with new samples: packets the display drops.
+class DroppedPacketServer {
+public:
+    DroppedPacketServer() {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        EXPECT_EQ(bind(m_listen, reinterpret_cast<sockaddr *>(&addr), len), 0);
+        EXPECT_EQ(listen(m_listen, 4), 0);
+        getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        logioInit(&m_quiet, nullptr, [](const char *) {}, "peer");
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~DroppedPacketServer() {
+        m_stop = true;
+        m_thread.join();
+        close(m_listen);
+    }
+    int Port() const { return m_port; }
+
+private:
+    static bool Send(WEFT_HANDLE *wh, uint32_t type, std::vector<uint8_t> payload) {
+        WEFT_FRAME frame;
+        frame.type = type;
+        frame.len = uint32_t(payload.size());
+        frame.payload = payload.data();
+        return weftSendFrame(wh, &frame);
+    }
+    // Answers the handshake and echoes the request; the first entry's stream name.
+    static bool Accept(WEFT_HANDLE *wh, VEX_STREAM_NAME *name) {
+        uint8_t buf[256];
+        WEFT_FRAME frame;
+        if (!weftRecvFrame(wh, &frame, buf, sizeof buf))
+            return false;
+        std::vector<uint8_t> hs(16);
+        weftPackU32(&hs[0], 1);
+        weftPackU32(&hs[4], WEFT_HS_PID);
+        weftPackU32(&hs[8], 4);
+        weftPackU32(&hs[12], 4242);
+        if (!Send(wh, WEFT_TYPE_HANDSHAKE, hs))
+            return false;
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> echo;
+        while (weftRecvFrame(wh, &frame, buf, sizeof buf) && frame.type != WEFT_TYPE_NULL)
+            echo.emplace_back(frame.type,
+                              std::vector<uint8_t>(frame.payload, frame.payload + frame.len));
+        bool named = false;
+        for (const auto &[type, payload] : echo) {
+            if (!Send(wh, type, payload))
+                return false;
+            VEX_TWIND_REQ entry;
+            if (type == VEX_TYPE_REQ_TWIND && !named &&
+                vexUnpackTwindReq(payload.data(), payload.size(), &entry)) {
+                *name = entry.name;
+                named = true;
+            }
+        }
+        return named && weftSendEmptyMessage(wh, WEFT_TYPE_NULL);
+    }
+    void Run() {
+        bool first = true;
+        while (!m_stop) {
+            pollfd pfd{m_listen, POLLIN, 0};
+            if (poll(&pfd, 1, 20) <= 0)
+                continue;
+            int sd = accept(m_listen, nullptr, nullptr);
+            WEFT_ATTR attr;
+            attr.cancel = &m_stop;
+            WeftPtr wh(weftAdoptSocket(sd, &attr, &m_quiet, 0));
+            VEX_STREAM_NAME name;
+            if (!wh || !Accept(wh.get(), &name))
+                continue;
+            const auto until = Clock::now() + (first ? 10s : 0s);
+            first = false;
+            for (uint32_t i = 0; Clock::now() < until && !m_stop; ++i) {
+                std::vector<uint8_t> p(VEX_TS_HEADER_LEN + 10, 0);
+                uint8_t *at = p.data() + vexPackStreamName(p.data(), &name);
+                at += weftPackU16(at, 100);
+                at += weftPackU16(at, 1);
+                at += weftPackF64(at, kT0 + 0.1 * i);
+                at += 2;
+                weftPackF64(at, kT0 + 0.1 * i + 0.09);
+                weftPackU32(p.data() + 52, 10);
+                weftPackU32(p.data() + 56, 10);
+                p[60] = VEX_COMPRESS_NONE;
+                p[61] = VEX_DATA_INT8;
+                if (!Send(wh.get(), VEX_TYPE_GENERIC_TS, p))
+                    break;
+                std::this_thread::sleep_for(2ms);
+            }
+            std::vector<uint8_t> done(4);
+            weftPackU32(done.data(), WEFT_ALERT_DONE);
+            Send(wh.get(), WEFT_TYPE_ALERT, done);
+        }
+    }
+
+    LOGIO m_quiet;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(LoadCycle, PacketsThatAreDroppedAreNoProgress) {
+    DroppedPacketServer server;
+    UseServer(server.Port());
+    model.m_loadSettings.stallLimit = 300ms;
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    const auto start = Clock::now();
+    EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Stalled);
+    EXPECT_LT(Clock::now() - start, 5s) << "the server sends for 10 s";
+    EXPECT_GT(model.GetLoadProgress().dropped, 0u);
     EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
 }
 
