@@ -10,9 +10,13 @@
 // server listed them; the begin and end of data are never saved.
 //
 // File layout (see settings.h):
-//   [-STATIONS-]  N=<stations>, STATION<k>=<name>
-//   [<name>]      N=<channels>, Selected=0|1, CH<m>=<code>, CH<m>.SpS=%.4f,
+//   [-STATIONS-]  N=<stations>, STATION<k>=<name>, STATION<k>.Section=<section>
+//   [<section>]   N=<channels>, Selected=0|1, CH<m>=<code>, CH<m>.SpS=%.4f,
 //                 CH<m>.LCODE=<location>, CH<m>.Selected=0|1
+// A station's section is named after the station. Section names match without case and station
+// names with it, so a station whose name differs only in case from an earlier one gets a section
+// of its own (<name>~2, ...), which STATION<k>.Section names; without that key the section is
+// the station's name, as in files written before.
 
 #include <atomic>
 #include <map>
@@ -50,9 +54,7 @@ public:
     using ChannelMap = std::map<std::string, std::unique_ptr<CCatalogChannel>>;
 
     explicit CCatalogStation(std::string name, bool selected = false)
-        : m_name(std::move(name)), m_selected(selected)
-    {
-    }
+        : m_name(std::move(name)), m_selected(selected) {}
 
     /// Adds a channel with the next index under its key, replacing a channel stored there.
     CCatalogChannel *AddChannel(const std::string &code, const std::string &location,

@@ -2,8 +2,7 @@
 
 #include "platform/profile.h"
 
-std::string FormatColumnWidths(const std::vector<int> &widths)
-{
+std::string FormatColumnWidths(const std::vector<int> &widths) {
     std::string text;
     for (size_t i = 0; i < widths.size(); ++i) {
         if (i > 0)
@@ -13,8 +12,7 @@ std::string FormatColumnWidths(const std::vector<int> &widths)
     return text;
 }
 
-std::vector<int> ParseColumnWidths(const std::string &text, int count)
-{
+std::vector<int> ParseColumnWidths(const std::string &text, int count) {
     std::vector<int> widths(count > 0 ? static_cast<size_t>(count) : 0, 0);
     if (text.empty())
         return widths;
@@ -31,15 +29,13 @@ std::vector<int> ParseColumnWidths(const std::string &text, int count)
     return widths;
 }
 
-void SaveColumnWidths(const std::vector<int> &widths, const char *section, const char *key,
-                      const char *file)
-{
-    WritePrivateProfileString(section, key, FormatColumnWidths(widths).c_str(), file);
+bool SaveColumnWidths(const std::vector<int> &widths, const char *section, const char *key,
+                      const char *file) {
+    return WritePrivateProfileString(section, key, FormatColumnWidths(widths).c_str(), file);
 }
 
 std::vector<int> LoadColumnWidths(int count, const char *section, const char *key,
-                                  const char *file)
-{
+                                  const char *file) {
     char text[128];
     GetPrivateProfileString(section, key, "", text, sizeof text, file);
     return ParseColumnWidths(text, count);

@@ -19,8 +19,8 @@ std::string FormatColumnWidths(const std::vector<int> &widths);
 /// every column after the last piece.
 std::vector<int> ParseColumnWidths(const std::string &text, int count);
 
-/// Writes the widths as one value.
-void SaveColumnWidths(const std::vector<int> &widths, const char *section, const char *key,
+/// Writes the widths as one value. False with errno when the file could not be written.
+bool SaveColumnWidths(const std::vector<int> &widths, const char *section, const char *key,
                       const char *file = kSettingsFile);
 /// The stored widths of count columns as ParseColumnWidths gives them (read through a 128-byte
 /// buffer); all 0 when the key is missing or empty.

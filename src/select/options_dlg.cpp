@@ -12,6 +12,7 @@
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"
 #include "select/data_exchange.h"
+#include "select/settings_report.h"
 
 COptionsDlg::COptionsDlg(QWidget *parent, std::string settingsFile)
     : QDialog(parent), m_port(g_serverPort), m_byteOrder(g_outputByteOrder),
@@ -121,7 +122,8 @@ void COptionsDlg::accept() {
         g_outputByteOrder = m_byteOrder;
     if (m_timeFormat >= 0 && m_timeFormat < kTimeFormatCount)
         g_timeFormat = TimeFormatFromInt(m_timeFormat);
-    SaveOptionSettings(m_settingsFile.c_str());
+    const bool saved = SaveOptionSettings(m_settingsFile.c_str());
+    ReportSettingsSave(this, saved, m_settingsFile.c_str());
     done(IDOK);
 }
 

@@ -20,6 +20,7 @@
 #include "select/options_dlg.h"
 #include "select/select_list_ctrl.h"
 #include "select/settings.h"
+#include "select/settings_report.h"
 #include "select/time_format.h"
 #include "select/ui_resources.h"
 
@@ -84,8 +85,8 @@ void CSelectDlg::LoadTimes() {
     LoadTimeSettings(&m_begin, &m_end);
 }
 
-void CSelectDlg::SaveTimes() {
-    SaveTimeSettings(m_begin, m_end);
+bool CSelectDlg::SaveTimes() {
+    return SaveTimeSettings(m_begin, m_end);
 }
 
 double CSelectDlg::GetStartTime() const {
@@ -115,11 +116,13 @@ void CSelectDlg::FillServerCombo() {
 }
 
 void CSelectDlg::SaveAndClose(int result) {
-    SaveTimes();
-    m_catalog->Save();
+    CSettingsSaves saves;
+    saves.Add(SaveTimes());
+    saves.Add(m_catalog->Save());
     g_serverName = m_serverCombo->currentText().toStdString();
-    SaveServerSetting();
-    SaveColumnWidths(ColumnWidths(), kColumnsSection, kColumnsKey);
+    saves.Add(SaveServerSetting());
+    saves.Add(SaveColumnWidths(ColumnWidths(), kColumnsSection, kColumnsKey));
+    ReportSettingsSave(this, saves);
     done(result);
 }
 

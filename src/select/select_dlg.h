@@ -86,7 +86,7 @@ public:
 
     void LoadConfig();
     void LoadTimes();
-    void SaveTimes();
+    bool SaveTimes();
     /// The time stamp shown in the start field; -1 when the field holds no valid time.
     double GetStartTime() const;
     /// The same for the end field.

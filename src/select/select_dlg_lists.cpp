@@ -15,6 +15,7 @@
 #include "select/list_item_draw.h"
 #include "select/select_list_ctrl.h"
 #include "select/settings.h"
+#include "select/settings_report.h"
 #include "select/time_format.h"
 
 namespace {
@@ -208,7 +209,8 @@ void CSelectDlg::OnClear() {
         for (const auto &[key, channel] : station->Channels())
             channel->m_selected = 0;
     RefreshChannelChecks();
-    m_catalog->Save();
+    const bool saved = m_catalog->Save();
+    ReportSettingsSave(this, saved);
     // No station holds a ticked channel any more: none is bold.
     m_stationList->viewport()->update();
 }

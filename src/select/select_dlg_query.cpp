@@ -14,6 +14,7 @@
 #include "select/select_list_ctrl.h"
 #include "select/select_query_runner.h"
 #include "select/settings.h"
+#include "select/settings_report.h"
 
 namespace {
 
@@ -87,12 +88,14 @@ void CSelectDlg::OnQueryServer() {
     g_serverName = m_serverCombo->currentText().toStdString();
     ShowStatus(true);
     if (QueryCatalogInBackground()) {
-        m_catalog->Save();
+        CSettingsSaves saves;
+        saves.Add(m_catalog->Save());
         FillStationList();
         if (m_serverList.AddHead(g_serverName)) {
             m_serverCombo->addItem(QString::fromStdString(g_serverName));
-            m_serverList.Save();
+            saves.Add(m_serverList.Save());
         }
+        ReportSettingsSave(this, saves);
     } else {
         ErrorMessage(this, QStringLiteral("Load Config from HALO server error"),
                      QStringLiteral("vexTap"));
@@ -107,7 +110,8 @@ void CSelectDlg::OnServerChosen(int index) {
     g_serverName = m_serverCombo->itemText(index).toStdString();
     ShowStatus(true);
     if (QueryCatalogInBackground()) {
-        m_catalog->Save();
+        const bool saved = m_catalog->Save();
+        ReportSettingsSave(this, saved);
         FillStationList();
     } else {
         ErrorMessage(this,

@@ -1,11 +1,15 @@
 #include "select/settings.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/profile.h"
+#include "util/logio.h"
 
 std::string g_serverName = "localhost";
 int g_serverPort = kDefaultServerPort;
@@ -15,77 +19,105 @@ int g_outputByteOrder = 0;
 namespace {
 
 // A time from the file that is not a finite number would poison every conversion after it.
-double ReadTime(const char *key, const char *file)
-{
+double ReadTime(const char *key, const char *file) {
     char text[31];
     GetPrivateProfileString(kConfigSection, key, "0.", text, sizeof text, file);
     const double t = std::atof(text);
     return std::isfinite(t) ? t : 0.0;
 }
 
-void WriteTime(const char *key, double t, const char *file)
-{
+std::string TimeText(double t) {
     // Cut toward zero as a long would be, without overflowing one.
     const double whole = std::trunc(std::fmin(t, 9.2e18));
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(whole));
-    WritePrivateProfileString(kConfigSection, key, text, file);
+    return text;
 }
 
-void WriteInt(const char *key, int value, const char *file)
-{
-    const std::string text = std::to_string(value);
-    WritePrivateProfileString(kConfigSection, key, text.c_str(), file);
+bool HasLeadingInteger(const std::string &text) {
+    size_t i = text.find_first_not_of(" \t");
+    if (i != std::string::npos && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
 }
+
+bool g_saveFailing = false;
 
 } // namespace
 
-void LoadConfigSettings(const char *file)
-{
+void LoadConfigSettings(const char *file) {
     char text[4096];
     if (GetPrivateProfileString(kConfigSection, "SERVER", "", text, sizeof text, file) > 0)
         g_serverName = text;
-    if (GetPrivateProfileString(kConfigSection, "PORT", "39136", text, sizeof text, file) > 0)
-        g_serverPort = ProfileAtoi(text);
+    if (GetPrivateProfileString(kConfigSection, "PORT", "39136", text, sizeof text, file) > 0) {
+        g_serverPort = PortFromSetting(text);
+        if (g_serverPort == kDefaultServerPort && ProfileAtoi(text) != kDefaultServerPort)
+            logioMsg(nullptr, 4, "LoadConfig: PORT=%s is not a port (1..65535), using %d", text,
+                     kDefaultServerPort);
+    }
     g_timeFormat = TimeFormatFromInt(GetPrivateProfileInt(kConfigSection, "TIMEFORMAT", 0, file));
 }
 
-void LoadTimeSettings(double *begin, double *end, const char *file)
-{
+void LoadTimeSettings(double *begin, double *end, const char *file) {
     if (*end < 0)
         *end = ReadTime("TIMEEND", file);
     if (*begin < 0)
         *begin = ReadTime("TIMEBEG", file);
 }
 
-void SaveTimeSettings(double begin, double end, const char *file)
-{
+int PortFromSetting(const std::string &text) {
+    if (!HasLeadingInteger(text))
+        return 0; // not a number: the connection fails and says so
+    const int port = ProfileAtoi(text);
+    return port >= 1 && port <= 65535 ? port : kDefaultServerPort;
+}
+
+bool SaveTimeSettings(double begin, double end, const char *file) {
     if (!(begin >= 0) || !(end >= 0) || !std::isfinite(begin) || !std::isfinite(end))
+        return true;
+    return UpdatePrivateProfile(file, [&](CProfileFile &profile) {
+        return profile.Set(kConfigSection, "TIMEEND", TimeText(end)) &&
+               profile.Set(kConfigSection, "TIMEBEG", TimeText(begin));
+    });
+}
+
+bool SaveServerSetting(const char *file) {
+    return WritePrivateProfileString(kConfigSection, "SERVER", g_serverName.c_str(), file);
+}
+
+bool SaveOptionSettings(const char *file) {
+    return UpdatePrivateProfile(file, [](CProfileFile &profile) {
+        return profile.Set(kConfigSection, "PORT", std::to_string(g_serverPort)) &&
+               profile.Set(kConfigSection, "OUTPUTBYTEORDER", std::to_string(g_outputByteOrder)) &&
+               profile.Set(kConfigSection, "TIMEFORMAT",
+                           std::to_string(static_cast<int>(g_timeFormat)));
+    });
+}
+
+void CSettingsSaves::Add(bool ok) {
+    if (ok || !m_ok)
         return;
-    WriteTime("TIMEEND", end, file);
-    WriteTime("TIMEBEG", begin, file);
+    m_ok = false;
+    m_error = errno;
 }
 
-void SaveServerSetting(const char *file)
-{
-    WritePrivateProfileString(kConfigSection, "SERVER", g_serverName.c_str(), file);
+std::string NoteSettingsSave(bool ok, int error, const char *file) {
+    const bool first = !ok && !g_saveFailing;
+    g_saveFailing = !ok;
+    if (!first)
+        return {};
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(file, ec);
+    return "The settings could not be saved to " + (ec ? std::string(file) : path.string()) + ": " +
+           std::strerror(error);
 }
 
-void SaveOptionSettings(const char *file)
-{
-    WriteInt("PORT", g_serverPort, file);
-    WriteInt("OUTPUTBYTEORDER", g_outputByteOrder, file);
-    WriteInt("TIMEFORMAT", static_cast<int>(g_timeFormat), file);
-}
-
-std::vector<std::string> LoadGainSettings(const char *file)
-{
-    CProfileFile profile;
-    profile.Read(file);
+std::vector<std::string> LoadGainSettings(const char *file) {
+    const auto profile = ReadPrivateProfile(file);
     std::vector<std::string> gains;
     for (int i = 0; i < 20; ++i) {
         const std::string key = "gain" + std::to_string(i);
-        std::string value = ProfileString(profile, "GAIN", key.c_str(), "", 64);
+        std::string value = ProfileString(*profile, "GAIN", key.c_str(), "", 64);
         if (value.empty())
             break;
         gains.push_back(std::move(value));

@@ -8,8 +8,12 @@
 //   [KEO SERVERS]   server1..server30: recently used servers (server_list.h)
 //   [Columns Width] Width: the channel list's column widths (column_widths.h)
 //   [GAIN]          gain0..gain19: the gain factors of the "AMP:" menu, edited by hand
-// Nothing caches the file: each function below reads or writes it at once. The file argument
-// exists for tests; the program always passes kSettingsFile.
+// Each function below reads or writes the file at once (a read reuses the parse of an unchanged
+// file). The file argument exists for tests; the program always passes kSettingsFile.
+//
+// A save returns false with errno when the file could not be written; the dialogs hand the
+// outcome to ReportSettingsSave (settings_report.h), which tells the user once per failure
+// streak.
 
 #include <string>
 #include <vector>
@@ -29,22 +33,46 @@ extern TimeFormat g_timeFormat;
 /// The output byte order chosen in the options dialog: 0 little-endian, 1 big-endian.
 extern int g_outputByteOrder;
 
-/// Reads "SERVER" (kept when empty), "PORT" (kept when empty; not a number gives 0) and
-/// "TIMEFORMAT" (outside 0..2 reads as 0) of -CONFIG- into the values above.
+/// Reads "SERVER" (kept when empty), "PORT" (kept when empty; not a number gives 0; a number
+/// outside 1..65535 gives kDefaultServerPort, with a warning in the log) and "TIMEFORMAT"
+/// (outside 0..2 reads as 0) of -CONFIG- into the values above.
 void LoadConfigSettings(const char *file = kSettingsFile);
+/// The port "PORT" text stands for: its leading integer when that is a port (1..65535), 0 when
+/// it has none, kDefaultServerPort for any other number.
+int PortFromSetting(const std::string &text);
 
 /// Replaces a negative *end by "TIMEEND" and a negative *begin by "TIMEBEG" (0 when missing
 /// or not a finite number); fractions are kept.
 void LoadTimeSettings(double *begin, double *end, const char *file = kSettingsFile);
-/// Writes "TIMEEND" then "TIMEBEG" as whole seconds (cut toward zero); nothing when either
-/// time is negative.
-void SaveTimeSettings(double begin, double end, const char *file = kSettingsFile);
+/// Writes "TIMEEND" then "TIMEBEG" as whole seconds (cut toward zero); nothing (and true) when
+/// either time is negative. False with errno when the file could not be written.
+bool SaveTimeSettings(double begin, double end, const char *file = kSettingsFile);
 
-/// Writes g_serverName as "SERVER".
-void SaveServerSetting(const char *file = kSettingsFile);
+/// Writes g_serverName as "SERVER". False with errno when the file could not be written.
+bool SaveServerSetting(const char *file = kSettingsFile);
 /// Writes g_serverPort, g_outputByteOrder and g_timeFormat as "PORT", "OUTPUTBYTEORDER" and
-/// "TIMEFORMAT", the options dialog's settings.
-void SaveOptionSettings(const char *file = kSettingsFile);
+/// "TIMEFORMAT", the options dialog's settings, in one replacement of the file. False with errno
+/// when the file could not be written.
+bool SaveOptionSettings(const char *file = kSettingsFile);
+
+/// The outcome of several saves that belong together: failed as soon as one failed, with the
+/// errno of the first failure.
+class CSettingsSaves {
+public:
+    /// Takes the result of one save; reads errno when it failed.
+    void Add(bool ok);
+    bool Ok() const { return m_ok; }
+    int Error() const { return m_error; }
+
+private:
+    bool m_ok = true;
+    int m_error = 0;
+};
+
+/// Records the outcome of a save of file, failed with errno error or not. Returns what to tell
+/// the user when this failure begins a streak (the first failure of the run, or the first after
+/// a save that succeeded), naming the file and the reason; empty otherwise.
+std::string NoteSettingsSave(bool ok, int error, const char *file = kSettingsFile);
 
 /// The gain entries "gain0", "gain1", ... up to the first empty one (at most 20, 63 characters
 /// each), e.g. "x2", "/10".

@@ -11,8 +11,7 @@ namespace {
 
 class CatalogFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(m_dir.Path().empty());
         m_file = m_dir.File("quaver.ini");
     }
@@ -36,8 +35,7 @@ const char *const kExample = "[-STATIONS-]\n"
                              "CH1.LCODE=00\n"
                              "CH1.Selected=0\n";
 
-TEST_F(CatalogFile, SavesInTheExampleLayoutAndLoadsItBack)
-{
+TEST_F(CatalogFile, SavesInTheExampleLayoutAndLoadsItBack) {
     {
         CStationCatalog catalog(m_file);
         EXPECT_TRUE(catalog.Stations().empty());
@@ -67,8 +65,7 @@ TEST_F(CatalogFile, SavesInTheExampleLayoutAndLoadsItBack)
     EXPECT_EQ(catalog.CountSelectedChannels(), 1);
 }
 
-TEST_F(CatalogFile, StationSlotsWithoutANameAreSkipped)
-{
+TEST_F(CatalogFile, StationSlotsWithoutANameAreSkipped) {
     WriteWhole(m_file, "[-STATIONS-]\nN=3\nSTATION0=AAA\nSTATION2=CCC\nSTATION3=DDD\n"
                        "[AAA]\nN=1\nCH0=BHZ\n[CCC]\nN=0\n[DDD]\nN=1\nCH0=BHZ\n");
     CStationCatalog catalog(m_file);
@@ -78,8 +75,7 @@ TEST_F(CatalogFile, StationSlotsWithoutANameAreSkipped)
     EXPECT_EQ(catalog.FindStation("DDD"), nullptr) << "beyond N";
 }
 
-TEST_F(CatalogFile, SectionAndKeyNamesMatchWithoutCase)
-{
+TEST_F(CatalogFile, SectionAndKeyNamesMatchWithoutCase) {
     WriteWhole(m_file, "[-stations-]\nn=1\nstation0=STA1\n[sta1]\nn=1\nSELECTED=1\n"
                        "ch0=BHZ\nch0.sps=40\nCh0.LCode=10\nch0.selected=5\n");
     CStationCatalog catalog(m_file);
@@ -92,8 +88,7 @@ TEST_F(CatalogFile, SectionAndKeyNamesMatchWithoutCase)
     EXPECT_NE(channel->m_selected, 0);
 }
 
-TEST_F(CatalogFile, ABlankLocationCodeIsTwoBlanksInMemoryAndInTheFile)
-{
+TEST_F(CatalogFile, ABlankLocationCodeIsTwoBlanksInMemoryAndInTheFile) {
     WriteWhole(m_file, "[-STATIONS-]\nN=1\nSTATION0=STA1\n[STA1]\nN=3\n"
                        "CH0=BHZ\nCH1=BHN\nCH1.LCODE=\nCH2=BHE\nCH2.LCODE=  \n");
     CStationCatalog catalog(m_file);
@@ -112,8 +107,7 @@ TEST_F(CatalogFile, ABlankLocationCodeIsTwoBlanksInMemoryAndInTheFile)
     EXPECT_NE(again.FindStation("STA1")->FindChannel("BHN.  "), nullptr);
 }
 
-TEST_F(CatalogFile, FewerChannelsThanBeforeLeaveTheOldKeysButLoadOnlyN)
-{
+TEST_F(CatalogFile, FewerChannelsThanBeforeLeaveTheOldKeysButLoadOnlyN) {
     CStationCatalog catalog(m_file);
     for (const char *code : {"BH1", "BH2", "BH3", "BH4", "BH5"})
         catalog.AddChannel("STA1", code, "00", 100.0);
@@ -135,8 +129,7 @@ TEST_F(CatalogFile, FewerChannelsThanBeforeLeaveTheOldKeysButLoadOnlyN)
     EXPECT_EQ(channels[2]->m_code, "LH3");
 }
 
-TEST_F(CatalogFile, LongNamesAreCutAndADamagedCountDoesNotStallTheLoad)
-{
+TEST_F(CatalogFile, LongNamesAreCutAndADamagedCountDoesNotStallTheLoad) {
     WriteWhole(m_file, "[-STATIONS-]\nN=2000000000\nSTATION0=ABCDEFGHIJKLMNOPQRS\n"
                        "STATION1999999999=LAST\n[ABCDEFGHIJKLMNO]\nN=2000000000\n"
                        "CH0=BHZXXXXXXXXXXXXXXXXXXX\nCH7=LHZ\n[LAST]\nN=1\nCH0=BHZ\n");
@@ -152,8 +145,7 @@ TEST_F(CatalogFile, LongNamesAreCutAndADamagedCountDoesNotStallTheLoad)
     EXPECT_NE(catalog.FindStation("LAST"), nullptr);
 }
 
-TEST_F(CatalogFile, AReplacedChannelStillSavesAsCH0ToCHNMinus1)
-{
+TEST_F(CatalogFile, AReplacedChannelStillSavesAsCH0ToCHNMinus1) {
     WriteWhole(m_file, "[-STATIONS-]\nN=1\nSTATION0=STA1\n[STA1]\nN=2\n"
                        "CH0=BHZ\nCH0.LCODE=00\nCH0.SpS=20\nCH1=BHZ\nCH1.LCODE=00\nCH1.SpS=40\n");
     CStationCatalog catalog(m_file);
@@ -165,8 +157,7 @@ TEST_F(CatalogFile, AReplacedChannelStillSavesAsCH0ToCHNMinus1)
     EXPECT_EQ(GetPrivateProfileInt("STA1", "CH0.SpS", 0, m_file.c_str()), 40);
 }
 
-TEST_F(CatalogFile, AddingAKnownChannelChangesNothing)
-{
+TEST_F(CatalogFile, AddingAKnownChannelChangesNothing) {
     CStationCatalog catalog(m_file);
     catalog.AddChannel("STA1", "BHZ", "00", 20.0);
     catalog.AddChannel("STA1", "BHZ", "00", 50.0);
@@ -179,8 +170,7 @@ TEST_F(CatalogFile, AddingAKnownChannelChangesNothing)
     EXPECT_EQ(catalog.CountSelectedChannels(), 0);
 }
 
-TEST_F(CatalogFile, AStationNameThatCannotHeadASectionIsNotSaved)
-{
+TEST_F(CatalogFile, AStationNameThatCannotHeadASectionIsNotSaved) {
     CStationCatalog catalog(m_file);
     catalog.AddChannel("BAD]", "BHZ", "00", 1.0);
     catalog.AddChannel("GOOD", "BHZ", "00", 1.0);
@@ -188,6 +178,68 @@ TEST_F(CatalogFile, AStationNameThatCannotHeadASectionIsNotSaved)
     CStationCatalog again(m_file);
     EXPECT_EQ(again.Stations().size(), 1u);
     EXPECT_NE(again.FindStation("GOOD"), nullptr);
+}
+
+TEST_F(CatalogFile, StationsWhoseNamesDifferOnlyInCaseKeepTheirOwnChannels) {
+    {
+        CStationCatalog catalog(m_file);
+        catalog.AddChannel("ABC", "BHZ", "00", 20.0);
+        catalog.AddChannel("ABC", "BHN", "00", 20.0);
+        catalog.AddChannel("abc", "LHZ", "  ", 1.0);
+        catalog.AddChannel("Abc", "VHZ", "10", 0.1);
+        catalog.AddChannel("abc~2", "HHZ", "00", 100.0); // a real name like a made-up one
+        catalog.FindStation("ABC")->m_selected = true;
+        catalog.FindStation("ABC")->FindChannel("BHN.00")->m_selected = 1;
+        ASSERT_TRUE(catalog.Save());
+    }
+    CStationCatalog catalog(m_file);
+    ASSERT_EQ(catalog.Stations().size(), 4u);
+    const struct {
+        const char *station;
+        std::vector<std::string> keys;
+        bool selected;
+        int ticked;
+    } cases[] = {{"ABC", {"BHZ.00", "BHN.00"}, true, 1},
+                 {"Abc", {"VHZ.10"}, false, 0},
+                 {"abc", {"LHZ.  "}, false, 0},
+                 {"abc~2", {"HHZ.00"}, false, 0}};
+    for (const auto &c : cases) {
+        const CCatalogStation *station = catalog.FindStation(c.station);
+        ASSERT_NE(station, nullptr) << c.station;
+        std::vector<std::string> keys;
+        for (const CCatalogChannel *channel : station->ChannelsInOrder())
+            keys.push_back(channel->Key());
+        EXPECT_EQ(keys, c.keys) << c.station;
+        EXPECT_EQ(station->m_selected, c.selected) << c.station;
+        EXPECT_EQ(station->CountSelectedChannels(), c.ticked) << c.station;
+    }
+
+    // Saved again without the clash, a station is back in the section of its own name.
+    catalog.Clear();
+    catalog.AddChannel("XYZ", "BHZ", "00", 20.0);
+    catalog.AddChannel("abc", "LHE", "00", 1.0);
+    ASSERT_TRUE(catalog.Save());
+    CStationCatalog again(m_file);
+    ASSERT_EQ(again.Stations().size(), 2u);
+    ASSERT_NE(again.FindStation("abc"), nullptr);
+    EXPECT_NE(again.FindStation("abc")->FindChannel("LHE.00"), nullptr);
+    EXPECT_EQ(again.FindStation("abc")->Channels().size(), 1u);
+}
+
+TEST_F(CatalogFile, AFileWithClashingNamesFromEarlierVersionsReadsAsBefore) {
+    // Both names point at one section: both stations get its channels.
+    WriteWhole(m_file, "[-STATIONS-]\nN=2\nSTATION0=ABC\nSTATION1=abc\n"
+                       "[ABC]\nN=1\nSelected=1\nCH0=LHZ\nCH0.SpS=1.0000\nCH0.LCODE=  \n"
+                       "CH0.Selected=1\n");
+    CStationCatalog catalog(m_file);
+    ASSERT_EQ(catalog.Stations().size(), 2u);
+    for (const char *name : {"ABC", "abc"}) {
+        const CCatalogStation *station = catalog.FindStation(name);
+        ASSERT_NE(station, nullptr) << name;
+        EXPECT_TRUE(station->m_selected) << name;
+        ASSERT_EQ(station->Channels().size(), 1u) << name;
+        EXPECT_EQ(station->FindChannel("LHZ.  ")->m_selected, 1) << name;
+    }
 }
 
 } // namespace

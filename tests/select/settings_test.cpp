@@ -4,6 +4,8 @@
 #include "select/server_list.h"
 #include "select/settings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
@@ -13,8 +15,7 @@ namespace {
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(m_dir.Path().empty());
         m_file = m_dir.File("quaver.ini");
         g_serverName = "localhost";
@@ -29,8 +30,7 @@ protected:
     std::string m_file;
 };
 
-TEST_F(SettingsFile, MissingKeysKeepTheStartValues)
-{
+TEST_F(SettingsFile, MissingKeysKeepTheStartValues) {
     LoadConfigSettings(File());
     EXPECT_EQ(g_serverName, "localhost");
     EXPECT_EQ(g_serverPort, 39136);
@@ -43,8 +43,7 @@ TEST_F(SettingsFile, MissingKeysKeepTheStartValues)
     EXPECT_FALSE(std::filesystem::exists(m_file)) << "reading creates no file";
 }
 
-TEST_F(SettingsFile, ConfigValuesReachTheProcessWideValues)
-{
+TEST_F(SettingsFile, ConfigValuesReachTheProcessWideValues) {
     WriteWhole(m_file, "[-config-]\nserver = halo.example.org\nport=16022\ntimeformat=2\n");
     LoadConfigSettings(File());
     EXPECT_EQ(g_serverName, "halo.example.org");
@@ -62,8 +61,22 @@ TEST_F(SettingsFile, ConfigValuesReachTheProcessWideValues)
     EXPECT_EQ(g_serverPort, 0);
 }
 
-TEST_F(SettingsFile, AnUnknownTimeFormatReadsAsTheFirstAndStaysInTheFile)
-{
+TEST_F(SettingsFile, APortOutsideTheTcpRangeReadsAsTheDefault) {
+    const struct {
+        const char *stored;
+        int port;
+    } cases[] = {{"104672", 39136},   {"70000", 39136},       {"65536", 39136}, {"0", 39136},
+                 {"-1", 39136},       {"99999999999", 39136}, {"1", 1},         {"65535", 65535},
+                 {"16022xyz", 16022}, {"\"16022\"", 16022},   {"x16022", 0}};
+    for (const auto &c : cases) {
+        WriteWhole(m_file, std::string("[-CONFIG-]\nPORT=") + c.stored + "\n");
+        g_serverPort = 12345;
+        LoadConfigSettings(File());
+        EXPECT_EQ(g_serverPort, c.port) << c.stored;
+    }
+}
+
+TEST_F(SettingsFile, AnUnknownTimeFormatReadsAsTheFirstAndStaysInTheFile) {
     const std::string text = "[-CONFIG-]\nTIMEFORMAT=7\n";
     WriteWhole(m_file, text);
     g_timeFormat = TimeFormat::YearDayOfYear;
@@ -78,8 +91,7 @@ TEST_F(SettingsFile, AnUnknownTimeFormatReadsAsTheFirstAndStaysInTheFile)
     EXPECT_EQ(ReadWhole(m_file), "[-CONFIG-]\nTIMEFORMAT=2\nPORT=4000\nOUTPUTBYTEORDER=1\n");
 }
 
-TEST_F(SettingsFile, TimesReadWithTheirFractionAndSaveAsWholeSeconds)
-{
+TEST_F(SettingsFile, TimesReadWithTheirFractionAndSaveAsWholeSeconds) {
     WriteWhole(m_file, "[-CONFIG-]\nTIMEBEG=12.7\nTIMEEND=nan\n");
     double begin = -1, end = 500;
     LoadTimeSettings(&begin, &end, File());
@@ -102,14 +114,44 @@ TEST_F(SettingsFile, TimesReadWithTheirFractionAndSaveAsWholeSeconds)
     EXPECT_STREQ(text, "new.example.org");
 }
 
-TEST_F(SettingsFile, GainEntriesStopAtTheFirstEmptyOne)
-{
+TEST_F(SettingsFile, SavesThatCannotWriteSayWhyAndTheUserIsToldOncePerStreak) {
+    // The folder of the file is a regular file: permissions do not matter, not even to root.
+    WriteWhole(m_dir.File("folder"), "");
+    const std::string bad = m_dir.File("folder/quaver.ini");
+    const char *file = bad.c_str();
+    errno = 0;
+    EXPECT_FALSE(SaveOptionSettings(file));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(SaveServerSetting(file));
+    EXPECT_FALSE(SaveTimeSettings(1, 2, file));
+    EXPECT_TRUE(SaveTimeSettings(-1, 2, file)) << "nothing to save";
+
+    CSettingsSaves saves;
+    saves.Add(true);
+    errno = ENOTDIR;
+    saves.Add(false);
+    errno = EACCES;
+    saves.Add(false);
+    EXPECT_FALSE(saves.Ok());
+    EXPECT_EQ(saves.Error(), ENOTDIR) << "the first failure is the reason";
+
+    NoteSettingsSave(true, 0, file);
+    const std::string told = NoteSettingsSave(false, ENOTDIR, file);
+    EXPECT_NE(told.find("could not be saved"), std::string::npos) << told;
+    EXPECT_NE(told.find(bad), std::string::npos) << told;
+    EXPECT_NE(told.find(std::strerror(ENOTDIR)), std::string::npos) << told;
+    EXPECT_EQ(NoteSettingsSave(false, ENOTDIR, file), "") << "once per streak";
+    EXPECT_EQ(NoteSettingsSave(true, 0, file), "");
+    EXPECT_NE(NoteSettingsSave(false, EACCES, file), "") << "a new streak is told again";
+    NoteSettingsSave(true, 0, file);
+}
+
+TEST_F(SettingsFile, GainEntriesStopAtTheFirstEmptyOne) {
     WriteWhole(m_file, "[GAIN]\ngain0=x2\ngain1= /10 \ngain2=x0.5\ngain4=x100\n");
     EXPECT_EQ(LoadGainSettings(File()), (std::vector<std::string>{"x2", "/10", "x0.5"}));
 }
 
-TEST_F(SettingsFile, ColumnWidthsKeepTheirDefaultsWhereAPieceIsMissingOrZero)
-{
+TEST_F(SettingsFile, ColumnWidthsKeepTheirDefaultsWhereAPieceIsMissingOrZero) {
     const struct {
         const char *stored;
         std::vector<int> widths;
@@ -122,15 +164,13 @@ TEST_F(SettingsFile, ColumnWidthsKeepTheirDefaultsWhereAPieceIsMissingOrZero)
     };
     for (const auto &c : cases) {
         WritePrivateProfileString(kColumnsSection, kColumnsKey, c.stored, File());
-        EXPECT_EQ(LoadColumnWidths(6, kColumnsSection, kColumnsKey, File()), c.widths)
-            << c.stored;
+        EXPECT_EQ(LoadColumnWidths(6, kColumnsSection, kColumnsKey, File()), c.widths) << c.stored;
     }
     SaveColumnWidths({60, 61, 62, 63, 195, 196}, kColumnsSection, kColumnsKey, File());
     EXPECT_EQ(ReadWhole(m_file), "[Columns Width]\nWidth=60,61,62,63,195,196\n");
 }
 
-TEST_F(SettingsFile, ServerListAddsNewNamesAtTheHead)
-{
+TEST_F(SettingsFile, ServerListAddsNewNamesAtTheHead) {
     CServerList list(kServerListSection, kServerListKey, m_file);
     for (int i = CServerList::kSlots; i-- > 0;)
         ASSERT_TRUE(list.AddHead("host" + std::to_string(i)));
@@ -152,8 +192,7 @@ TEST_F(SettingsFile, ServerListAddsNewNamesAtTheHead)
         EXPECT_NE(list.Slot(i), "host28") << i;
 }
 
-TEST_F(SettingsFile, ServerListSavesEveryNonEmptySlotUnderItsNumber)
-{
+TEST_F(SettingsFile, ServerListSavesEveryNonEmptySlotUnderItsNumber) {
     WriteWhole(m_file, "[KEO SERVERS]\nserver1=old\nserver7=stale\n[GAIN]\ngain0=x2\n");
     CServerList list(kServerListSection, kServerListKey, m_file);
     list.Load();

@@ -1,7 +1,9 @@
 // The options dialog: its controls from the template, the port range check with the
 // framework's messages, the radio groups, and what OK and Cancel leave in the settings.
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <QApplication>
@@ -202,4 +204,31 @@ TEST_F(OptionsDlgTest, AGroupWithNoButtonMarkedKeepsItsValue) {
     EXPECT_EQ(dlg.m_byteOrder, -1) << "reading a group with no mark";
     EXPECT_EQ(g_outputByteOrder, 1);
     EXPECT_EQ(GetPrivateProfileInt("-CONFIG-", "OUTPUTBYTEORDER", -5, file.c_str()), 1);
+}
+
+TEST_F(OptionsDlgTest, AFileThatCannotBeWrittenIsReportedOncePerStreak) {
+    NoteSettingsSave(true, 0); // ends a failure streak left by an earlier test
+    WriteWhole(dir.File("folder"), "");
+    const std::string bad = dir.File("folder/quaver.ini"); // its folder is a regular file
+    const struct {
+        const std::string *file;
+        size_t boxes; // after OK
+    } steps[] = {{&bad, 1}, {&bad, 1}, {&file, 1}, {&bad, 2}};
+    for (const auto &step : steps) {
+        COptionsDlg dlg(nullptr, *step.file);
+        dlg.show();
+        Port(dlg)->setText(QStringLiteral("16022"));
+        ClickOk(dlg);
+        EXPECT_EQ(dlg.result(), IDOK) << "the values are taken all the same";
+        EXPECT_EQ(g_serverPort, 16022);
+        ASSERT_EQ(caught.boxes.size(), step.boxes);
+    }
+    for (const auto &box : caught.boxes) {
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(bad))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QString::fromLatin1(std::strerror(ENOTDIR))))
+            << box.text.toStdString();
+        EXPECT_EQ(box.icon, unsigned(MB_ICONERROR));
+    }
+    EXPECT_EQ(GetPrivateProfileInt("-CONFIG-", "PORT", 0, file.c_str()), 16022);
+    NoteSettingsSave(true, 0);
 }

@@ -3,6 +3,9 @@
 
 #include "select_dlg_fixture.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QRadioButton>
 #include <QTimer>
 
@@ -136,6 +139,27 @@ TEST_F(SelectDlgClose, EscTheCloseBoxAndExitSaveEverythingAndEndWithZero) {
         m_server->stop();
         std::filesystem::remove("quaver.ini");
     }
+}
+
+TEST_F(SelectDlgClose, SettingsThatCannotBeSavedAreReportedOnce) {
+    NoteSettingsSave(true, 0); // ends a failure streak left by an earlier test
+    CSelectDlg &dlg = OpenActive();
+    ASSERT_TRUE(m_boxes.empty());
+    // A folder in the file's place: nothing can be written, not even by root.
+    std::filesystem::remove("quaver.ini");
+    std::filesystem::create_directory("quaver.ini");
+    Click(IDC_CLEAR);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find("The settings could not be saved to "), std::string::npos)
+        << m_boxes[0].text;
+    EXPECT_NE(m_boxes[0].text.find(std::strerror(EISDIR)), std::string::npos) << m_boxes[0].text;
+    EXPECT_EQ(m_boxes[0].icon, unsigned(MB_ICONERROR));
+    EXPECT_EQ(m_beeps.size(), 1u);
+    Click(IDC_EXIT);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(m_boxes.size(), 1u) << "the same failure is told once";
+    NoteSettingsSave(true, 0);
 }
 
 TEST_F(SelectDlgClose, ExitSavesABeginBefore1970AsZero) {
