@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "support.h"
 
@@ -115,11 +116,16 @@ TEST_P(ResumeAtRate, EverySampleOfTheWindowArrivesOnce) {
     EXPECT_EQ(server.accepted(), 6) << "five packets of two samples, then the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ResumeAtRate,
-                         testing::Values(RateCase{{40, 1}, false}, RateCase{{100, 1}, false},
-                                         RateCase{{1, -10}, false}, RateCase{{-10, 1}, false},
-                                         RateCase{{50, 2}, false}, RateCase{{3, 1}, false},
-                                         RateCase{{40, 1}, true}, RateCase{{100, 1}, true},
-                                         RateCase{{1, -10}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ResumeAtRate,
+    testing::Values(RateCase{{40, 1}, false}, RateCase{{100, 1}, false}, RateCase{{1, -10}, false},
+                    RateCase{{-10, 1}, false}, RateCase{{50, 2}, false}, RateCase{{3, 1}, false},
+                    RateCase{{40, 1}, true}, RateCase{{100, 1}, true}, RateCase{{1, -10}, true}),
+    [](const testing::TestParamInfo<RateCase> &info) {
+        const RateCase &c = info.param;
+        auto code = [](int v) { return (v < 0 ? "m" : "") + std::to_string(v < 0 ? -v : v); };
+        return "F" + code(c.rate.factor) + "M" + code(c.rate.multiplier) +
+               (c.resendFirst ? "Resend" : "");
+    });
 
 } // namespace
