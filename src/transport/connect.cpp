@@ -1,7 +1,7 @@
 // Opening and closing WEFT connections: resolve the server, connect (retrying passing network
 // troubles after the retry delay), exchange handshakes, and release everything again. The
-// connect itself is non-blocking with a bounded wait, so the cancel flag ends it like any other
-// wait of the connection.
+// connect itself is non-blocking with a bounded wait and the name lookups run where they can be
+// abandoned, so the cancel flags end them like any other wait of the connection.
 
 #include "transport/weft.h"
 
@@ -9,6 +9,7 @@
 #include "transport/weft_p.h"
 #include "util/net.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -95,6 +96,13 @@ Attempt connectOnce(WEFT_HANDLE *wh, const sockaddr_in &addr) {
         return Attempt::Abandoned;
     }
     wh->sd = sd;
+    {
+        // A new socket is a new frame stream: its handshake is frame 0, and a send that failed
+        // on an earlier socket must not fail this one.
+        std::lock_guard guard(wh->lock);
+        wh->seqno = 0;
+        wh->broken = false;
+    }
     const int on = 1;
     setsockopt(sd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     setNoDelay(sd);
@@ -125,11 +133,11 @@ Attempt connectOnce(WEFT_HANDLE *wh, const sockaddr_in &addr) {
 bool pauseBeforeRetry(WEFT_HANDLE *wh) {
     static const char *const fn = "weftConnect";
     uint32_t delay;
-    const std::atomic<bool> *cancel;
+    UtilCancel cancel;
     {
         std::lock_guard guard(wh->lock);
         delay = wh->attr.delay;
-        cancel = wh->attr.cancel;
+        cancel = weftCancelFlags(wh->attr);
     }
     weftLog(wh->lp, 7, "%s: delay %lu msec", fn, (unsigned long)delay);
     WeftWait waited;
@@ -188,12 +196,24 @@ bool parseHandshake(WEFT_HANDLE *wh, const WEFT_FRAME &frame, HandshakeReply *re
     return reader.ok();
 }
 
+// The server may lower the time-out or raise it, but not beyond WEFT_MAX_TIMEOUT (or the
+// client's own, when that is longer): a larger value would let a quiet server hold the client
+// for days.
+uint32_t serverTimeout(WEFT_HANDLE *wh, uint32_t asked, uint32_t own) {
+    const uint32_t ceiling = std::max(WEFT_MAX_TIMEOUT, own);
+    if (asked <= ceiling)
+        return asked;
+    weftLog(wh->lp, 4, "%s: server time-out %lu ms limited to %lu ms", "weftClientHandshake",
+            (unsigned long)asked, (unsigned long)ceiling);
+    return ceiling;
+}
+
 void applyHandshake(WEFT_HANDLE *wh, const HandshakeReply &reply) {
     uint32_t sndbuf, rcvbuf;
     {
         std::lock_guard guard(wh->lock);
         if (reply.timeout)
-            wh->attr.timeout = *reply.timeout;
+            wh->attr.timeout = serverTimeout(wh, *reply.timeout, wh->attr.timeout);
         if (reply.sndbuf)
             wh->attr.sndbuf = *reply.sndbuf;
         if (reply.rcvbuf)
@@ -235,6 +255,12 @@ WEFT_HANDLE *weftOpen(const char *host, int port, const WEFT_ATTR *attr, LOGIO *
     if (!host || port <= 0) {
         errno = EINVAL;
         weftLog(lp, 6, "%s: invalid argument(s)", fn);
+        return nullptr;
+    }
+    // Cut to 16 bits, a larger port would connect somewhere the user never asked for.
+    if (port > 65535) {
+        errno = EINVAL;
+        weftLog(lp, 6, "%s: port %d out of range 1-65535", fn, port);
         return nullptr;
     }
     WEFT_HANDLE *wh = new (std::nothrow) WEFT_HANDLE;
@@ -294,9 +320,13 @@ bool weftConnect(WEFT_HANDLE *wh) {
         errno = EINVAL;
         return false;
     }
+    const UtilCancel cancel = weftSettings(wh).cancel;
     sockaddr_in addr;
-    if (!utilSetHostAddr(&addr, wh->host, wh->port)) {
-        weftLog(wh->lp, 6, "%s: server %s: %s", fn, wh->host, strerror(errno));
+    if (!utilSetHostAddr(&addr, wh->host, wh->port, cancel)) {
+        if (errno == ECANCELED)
+            weftLog(wh->lp, 6, "%s: cancelled", fn);
+        else
+            weftLog(wh->lp, 6, "%s: server %s: %s", fn, wh->host, strerror(errno));
         return false;
     }
     for (;;) {
@@ -305,7 +335,10 @@ bool weftConnect(WEFT_HANDLE *wh) {
             return false;
         if (attempt == Attempt::Connected) {
             utilPeerAddr(wh->sd, wh->peer, sizeof wh->peer);
-            utilPeerName(wh->sd, wh->host, sizeof wh->host);
+            if (!utilPeerName(wh->sd, wh->host, sizeof wh->host, cancel) && errno == ECANCELED) {
+                weftLog(wh->lp, 6, "%s: cancelled", fn);
+                return false;
+            }
             setIdent(wh);
             if (weftClientHandshake(wh))
                 return true;
@@ -409,6 +442,9 @@ uint32_t weftErrorLevel(int error) {
     case ECONNREFUSED:
     case EHOSTDOWN:
     case EHOSTUNREACH:
+    // A server that closes a connection right after accepting it (busy, restarting) makes the
+    // handshake send fail with EPIPE rather than ECONNRESET, depending on timing alone.
+    case EPIPE:
         return WEFT_ERR_TRANSIENT;
     default:
         return WEFT_ERR_FATAL;

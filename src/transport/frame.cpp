@@ -210,7 +210,7 @@ bool write_to(WEFT_HANDLE *wh, const uint8_t *bytes, size_t count) {
 
     size_t sent = 0;
     while (sent < count) {
-        switch (weftWait(wh->sd, POLLOUT, timeout, wh->attr.cancel)) {
+        switch (weftWait(wh->sd, POLLOUT, timeout, weftCancelFlags(wh->attr))) {
         case WeftWait::Ready:
             break;
         case WeftWait::Cancelled:

@@ -14,18 +14,19 @@ namespace {
 constexpr long kCancelSliceMs = 50;
 } // namespace
 
-WeftWait weftWait(int sd, short events, uint32_t ms, const std::atomic<bool> *cancel) {
+WeftWait weftWait(int sd, short events, uint32_t ms, const UtilCancel &cancel) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        if (cancel && cancel->load()) {
+        if (cancel.raised()) {
             errno = ECANCELED;
             return WeftWait::Cancelled;
         }
         long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left < 0)
             left = 0;
-        const long slice = cancel ? std::min(left, kCancelSliceMs) : std::min(left, long(INT_MAX));
+        const long slice =
+            cancel.watched() ? std::min(left, kCancelSliceMs) : std::min(left, long(INT_MAX));
         pollfd pfd{sd, events, 0};
         const int rc = sd >= 0 ? poll(&pfd, 1, int(slice)) : poll(nullptr, 0, int(slice));
         if (rc > 0)
@@ -54,5 +55,5 @@ void weftLog(LOGIO *lp, int level, const char *format, ...) {
 
 WeftSettings weftSettings(WEFT_HANDLE *wh) {
     std::lock_guard guard(wh->lock);
-    return {wh->attr.timeout, weftFailLevel(wh->debug), wh->attr.cancel};
+    return {wh->attr.timeout, weftFailLevel(wh->debug), weftCancelFlags(wh->attr)};
 }

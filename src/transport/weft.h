@@ -24,7 +24,7 @@
 //
 // A WEFT_HANDLE owns one connection: its socket, lock and optional traffic log. Every wait is
 // bounded by the connection's time-out and can be ended early from another thread through the
-// cancel flag of its attributes (errno ECANCELED).
+// cancel or stop flag of its attributes (errno ECANCELED).
 
 #include <atomic>
 #include <cstddef>
@@ -54,6 +54,9 @@ inline constexpr uint32_t WEFT_HS_RCVBUF = 5;
 inline constexpr size_t WEFT_HANDSHAKE_LEN = 52;
 inline constexpr size_t WEFT_HANDSHAKE_BUFLEN = 64;
 inline constexpr uint32_t WEFT_MIN_TIMEOUT = 30000;
+/// Longest time-out a server's handshake can set (10 minutes): a server must not be able to make
+/// a quiet connection wait for ever. A client that chose a longer one itself keeps its own.
+inline constexpr uint32_t WEFT_MAX_TIMEOUT = 600000;
 
 // Severity classes of socket errors (weftErrorLevel).
 inline constexpr uint32_t WEFT_ERR_NONE = 0;
@@ -83,9 +86,12 @@ struct WEFT_ATTR {
     uint32_t retry = WEFT_ERR_NONFATAL; ///< connect errors up to this severity are retried
     uint32_t delay = 10000;             ///< ms between connection attempts
     const char *log = nullptr;          ///< traffic log path, or null for none
-    /// Raised from another thread, it ends every wait and retry pause of the connection within
-    /// 100 ms; the call then fails with ECANCELED. Null: the connection can't be cancelled.
+    /// Raised from another thread, it ends every wait, name lookup and retry pause of the
+    /// connection within 100 ms; the call then fails with ECANCELED. Null: not watched.
     const std::atomic<bool> *cancel = nullptr;
+    /// A second flag watched exactly like cancel, for an owner that has a stop flag of its own
+    /// besides its caller's (the VEX connection's vexStop). Null: not watched.
+    const std::atomic<bool> *stop = nullptr;
 };
 
 struct WeftFileCloser {

@@ -2,6 +2,7 @@
 // Helpers shared by the frame, connection and traffic-log code of the WEFT layer.
 
 #include "transport/weft.h"
+#include "util/net.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,10 +11,15 @@
 enum class WeftWait { Ready, TimedOut, Cancelled, Failed };
 
 /// Waits until sd is ready for events or ms milliseconds have passed; with sd < 0 it only
-/// sleeps. Without a cancel flag this is one poll of the whole time; with one, slices of at most
-/// 50 ms check the flag. Failed leaves the poll error in errno; TimedOut sets ETIMEDOUT and
+/// sleeps. Without cancel flags this is one poll of the whole time; with any, slices of at most
+/// 50 ms check them. Failed leaves the poll error in errno; TimedOut sets ETIMEDOUT and
 /// Cancelled ECANCELED.
-WeftWait weftWait(int sd, short events, uint32_t ms, const std::atomic<bool> *cancel);
+WeftWait weftWait(int sd, short events, uint32_t ms, const UtilCancel &cancel);
+
+/// The flags that end the waits of a connection with these attributes: cancel and stop.
+inline UtilCancel weftCancelFlags(const WEFT_ATTR &attr) {
+    return {attr.cancel, attr.stop};
+}
 
 /// EAGAIN, EINTR and EWOULDBLOCK: the wait is repeated.
 bool weftIgnorable(int err);
@@ -30,7 +36,7 @@ void weftLog(LOGIO *lp, int level, const char *format, ...) __attribute__((forma
 struct WeftSettings {
     uint32_t timeout;
     int level;
-    const std::atomic<bool> *cancel;
+    UtilCancel cancel;
 };
 WeftSettings weftSettings(WEFT_HANDLE *wh);
 

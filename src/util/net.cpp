@@ -2,17 +2,47 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
+#include <new>
+#include <string>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 
-// Lookups go through getaddrinfo/getnameinfo, which are thread-safe, unlike the hostent calls.
+// Lookups go through getaddrinfo/getnameinfo, which are thread-safe, unlike the hostent calls,
+// and so can run on a helper thread that the caller may abandon.
 
 namespace {
 
 constexpr size_t kDottedSize = 16;
 constexpr size_t kHostNameSize = 255;
+constexpr int kMaxPort = 65535;
+// How often an abandoned-able wait looks at the cancel flags.
+constexpr std::chrono::milliseconds kCancelPoll{10};
+
+// Shared by a helper thread and the caller that waits for it; whichever lets go last frees it.
+struct JobState {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+// Where a lookup on a helper thread leaves its result; owned jointly like JobState.
+struct AddrResult {
+    struct in_addr addr = {};
+    bool found = false;
+    int error = 0;
+};
+struct NameResult {
+    std::string name;
+    bool found = false;
+};
 
 int resolverErrno(int rc) {
     switch (rc) {
@@ -72,10 +102,102 @@ bool peerOf(int sd, struct sockaddr_in *sin) {
     return true;
 }
 
+// The lookup of lookupName, on a helper thread when there are flags to watch. The job copies
+// the host name: an abandoned lookup may outlive the caller's text.
+bool lookupNameCancellable(const char *host, struct in_addr *out, const UtilCancel &cancel) {
+    try {
+        auto result = std::make_shared<AddrResult>();
+        std::string name(host);
+        if (!utilRunCancellable(
+                [result, name] {
+                    result->found = lookupName(name.c_str(), &result->addr);
+                    result->error = errno;
+                },
+                cancel))
+            return false;
+        if (!result->found) {
+            errno = result->error;
+            return false;
+        }
+        *out = result->addr;
+        return true;
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return false;
+    }
+}
+
+enum class Reverse { Found, Missing, Cancelled };
+
+// reverseName on a helper thread when there are flags to watch.
+Reverse reverseNameCancellable(struct in_addr addr, char *buf, size_t size,
+                               const UtilCancel &cancel) {
+    try {
+        auto result = std::make_shared<NameResult>();
+        if (!utilRunCancellable(
+                [result, addr] {
+                    char name[NI_MAXHOST];
+                    result->found = reverseName(addr, name, sizeof name);
+                    if (result->found)
+                        result->name = name;
+                },
+                cancel))
+            return Reverse::Cancelled;
+        if (!result->found)
+            return Reverse::Missing;
+        snprintf(buf, size, "%s", result->name.c_str());
+        return Reverse::Found;
+    } catch (const std::bad_alloc &) {
+        return Reverse::Missing;
+    }
+}
+
 } // namespace
 
-bool utilSetHostAddr(struct sockaddr_in *addr, const char *host, int port) {
-    if (addr == nullptr) {
+bool utilRunCancellable(std::function<void()> job, const UtilCancel &cancel) {
+    if (!cancel.watched()) {
+        job();
+        return true;
+    }
+    if (cancel.raised()) {
+        errno = ECANCELED;
+        return false;
+    }
+    std::shared_ptr<JobState> state;
+    std::shared_ptr<std::function<void()>> task;
+    try {
+        state = std::make_shared<JobState>();
+        task = std::make_shared<std::function<void()>>(std::move(job));
+        std::thread([state, task] {
+            (*task)();
+            std::lock_guard guard(state->lock);
+            state->done = true;
+            state->finished.notify_all();
+        }).detach();
+    } catch (const std::exception &) {
+        // No thread (or no memory for its state): the job still works, it just can't be
+        // abandoned. The allocation fails before the job is moved, so one of the two holds it.
+        if (task)
+            (*task)();
+        else
+            job();
+        return true;
+    }
+    std::unique_lock guard(state->lock);
+    while (!state->done) {
+        if (cancel.raised()) {
+            errno = ECANCELED;
+            return false;
+        }
+        state->finished.wait_for(guard, kCancelPoll);
+    }
+    return true;
+}
+
+bool utilSetHostAddr(struct sockaddr_in *addr, const char *host, int port,
+                     const UtilCancel &cancel) {
+    // A port that does not fit in 16 bits would otherwise be cut to another, valid-looking one.
+    if (addr == nullptr || port < 0 || port > kMaxPort) {
         errno = EINVAL;
         return false;
     }
@@ -94,7 +216,7 @@ bool utilSetHostAddr(struct sockaddr_in *addr, const char *host, int port) {
         addr->sin_addr = dotted;
         return true;
     }
-    return lookupName(host, &addr->sin_addr);
+    return lookupNameCancellable(host, &addr->sin_addr, cancel);
 }
 
 char *utilPeerAddr(int sd, char *buf, size_t size) {
@@ -110,7 +232,7 @@ char *utilPeerAddr(int sd, char *buf, size_t size) {
     return buf;
 }
 
-char *utilPeerName(int sd, char *buf, size_t size) {
+char *utilPeerName(int sd, char *buf, size_t size, const UtilCancel &cancel) {
     if (buf == nullptr || size < kHostNameSize) {
         errno = EINVAL;
         return nullptr;
@@ -118,12 +240,17 @@ char *utilPeerName(int sd, char *buf, size_t size) {
     struct sockaddr_in sin;
     if (!peerOf(sd, &sin))
         return nullptr;
-    char name[NI_MAXHOST];
-    if (reverseName(sin.sin_addr, name, sizeof name)) {
-        snprintf(buf, size, "%s", name);
+    switch (reverseNameCancellable(sin.sin_addr, buf, size, cancel)) {
+    case Reverse::Found:
         return buf;
+    case Reverse::Cancelled:
+        return nullptr;
+    case Reverse::Missing:
+        break;
     }
     return utilPeerAddr(sd, buf, size);
 }
 
-bool utilNetworkStartup() { return true; }
+bool utilNetworkStartup() {
+    return true;
+}

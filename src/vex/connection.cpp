@@ -31,21 +31,25 @@ VEX_CONNECTION *vexOpen(const char *server, const VEX_PARAM *par) {
     try {
         vc.reset(new VEX_CONNECTION);
         vc->server = server;
+        // The caller may reuse or free its text while a lost connection still has to be opened
+        // again with the same traffic log.
+        if (par->attr.log != nullptr)
+            vc->logPath = par->attr.log;
     } catch (const std::bad_alloc &) {
         errno = ENOMEM;
         return nullptr;
     }
     vc->port = par->port;
     vc->attr = par->attr;
+    if (par->attr.log != nullptr)
+        vc->attr.log = vc->logPath.c_str();
     vc->lp = par->lp;
     vc->debug = par->debug;
     vc->decompress = par->decompress;
     vc->resumeDelayMs = par->resumeDelayMs;
-    // The frame waits of the WEFT connection watch one flag: the caller's when it has one, else
-    // the connection's own stop flag, so that vexStop also ends a blocked wait.
-    vc->userCancel = par->attr.cancel;
-    if (vc->attr.cancel == nullptr)
-        vc->attr.cancel = &vc->stop;
+    // Every wait of the WEFT connection watches both the caller's cancel flag and the
+    // connection's own stop flag, so that either ends a blocked wait at once.
+    vc->attr.stop = &vc->stop;
 
     vc->weft.reset(weftOpen(vc->server.c_str(), vc->port, &vc->attr, vc->lp, vc->debug));
     if (!vc->weft)
@@ -64,7 +68,7 @@ void vexStop(VEX_CONNECTION *vc) {
 }
 
 bool vexStopped(const VEX_CONNECTION *vc) {
-    return vc->stop.load() || (vc->userCancel != nullptr && vc->userCancel->load());
+    return vc->stop.load() || (vc->attr.cancel != nullptr && vc->attr.cancel->load());
 }
 
 VEX_CONNECTION *vexInitiateDataRequest(const char *server, const VEX_PARAM *par,

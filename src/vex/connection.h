@@ -24,7 +24,8 @@ inline constexpr uint32_t VEX_RESUME_DELAY_MS = 5000;
 struct VEX_PARAM {
     int port = VEX_DEFAULT_PORT;
     /// WEFT attributes; a cancel flag set here ends the connection's waits, its reconnection
-    /// attempts and its reads (status VEX_READ_STOPPED) when raised.
+    /// attempts and its reads (status VEX_READ_STOPPED) when raised. The stop field is the
+    /// connection's own (vexStop) and is ignored here; the traffic log path is copied.
     WEFT_ATTR attr;
     int debug = 0;
     LOGIO *lp = nullptr;
@@ -44,7 +45,10 @@ enum VexReadStatus : int {
 struct VEX_CONNECTION {
     std::string server;
     int port = VEX_DEFAULT_PORT;
-    WEFT_ATTR attr; ///< attr.cancel watches the caller's cancel flag, or stop when there is none
+    /// attr.cancel is the caller's cancel flag (or null), attr.stop points at stop, and attr.log
+    /// at logPath: the caller's text may be gone by the time a lost connection is reopened.
+    WEFT_ATTR attr;
+    std::string logPath;
     LOGIO *lp = nullptr;
     int debug = 0;
     WeftPtr weft; ///< null while disconnected
@@ -57,8 +61,7 @@ struct VEX_CONNECTION {
     VexRepeatLog repeats;   ///< refused and dropped packets, logged without flooding
     int decompress = 1;
     uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS;
-    std::atomic<bool> stop{false};
-    const std::atomic<bool> *userCancel = nullptr; ///< the caller's cancel flag, if any
+    std::atomic<bool> stop{false}; ///< raised by vexStop
 };
 
 struct VexConnectionCloser {
@@ -78,9 +81,9 @@ VEX_CONNECTION *vexOpen(const char *server, const VEX_PARAM *par);
 VEX_CONNECTION *vexClose(VEX_CONNECTION *vc);
 
 /// Raises the connection's stop flag: a read in progress returns VEX_READ_STOPPED within about
-/// 100 ms, also from a frame wait, a resume pause or a reconnection attempt. When the caller
-/// passed a cancel flag of its own, that flag is the one the frame waits watch, and vexStop ends
-/// the read at its next check. Safe from any thread; a null connection is ignored.
+/// 100 ms, also from a frame wait, a resume pause, a name lookup or a reconnection attempt,
+/// whether or not the caller passed a cancel flag of its own (the waits watch both). Safe from
+/// any thread; a null connection is ignored.
 void vexStop(VEX_CONNECTION *vc);
 /// True once the stop flag or the caller's cancel flag is raised.
 bool vexStopped(const VEX_CONNECTION *vc);

@@ -149,7 +149,7 @@ TEST_P(E2eStop, FromAnotherThreadEndsTheReadPromptly) {
     stopper.join();
     ASSERT_EQ(status, VEX_READ_STOPPED);
     const Clock::time_point raised{Clock::duration(raisedAt.load())};
-    EXPECT_LT(returned - raised, std::chrono::milliseconds(1000))
+    EXPECT_LT(returned - raised, std::chrono::milliseconds(500))
         << "the read went on for "
         << std::chrono::duration<double>(returned - raised).count() << " s after the stop";
     if (c.where == Where::ResumePause) {

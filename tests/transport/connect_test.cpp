@@ -106,23 +106,36 @@ TEST(WeftOpen, HandshakeExchangesAndAppliesParameters) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{ident + ": weftClose: connection closed"});
 }
 
-TEST(WeftOpen, TimeoutKeepsTheFloorUnlessTheServerLowersIt) {
+// The client's time-out has a floor of 30 s; the server may lower it, and raise it up to ten
+// minutes (or the client's own, when that is longer) but no further.
+TEST(WeftOpen, TimeoutKeepsTheFloorAndTheServerItsCeiling) {
     struct Case {
+        uint32_t own;
         Bytes reply;
         uint32_t timeout;
+        bool limited;
     };
-    const Case cases[] = {{handshakePayload({}), 30000}, {handshakePayload({{3, 200}}), 200}};
+    const Case cases[] = {
+        {10, handshakePayload({}), 30000, false},
+        {10, handshakePayload({{3, 200}}), 200, false},
+        {10, handshakePayload({{3, 600000}}), 600000, false},
+        {10, handshakePayload({{3, 600001}}), 600000, true},
+        {10, handshakePayload({{3, UINT32_MAX}}), 600000, true},
+        {900000, handshakePayload({{3, UINT32_MAX}}), 900000, true},
+        {900000, handshakePayload({{3, 700000}}), 700000, false},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.timeout);
+        SCOPED_TRACE(testing::Message() << c.own << " " << c.timeout);
         ScriptedPeer server(answerHandshake(handshakeFrame(c.reply)));
-        LogCollector log;
+        LogCollector log(4);
         WEFT_ATTR attr;
-        attr.timeout = 10;
+        attr.timeout = c.own;
         WeftPtr wh(weftOpen("127.0.0.1", server.port(), &attr, log.log(), 0));
         ASSERT_NE(wh, nullptr);
         EXPECT_EQ(wh->attr.timeout, c.timeout);
         EXPECT_EQ(std::string(wh->ident), std::string("pid?@") + wh->host)
             << "no pid in the reply, none in the ident";
+        EXPECT_EQ(log.lines().size(), c.limited ? 1u : 0u);
     }
 }
 
@@ -207,11 +220,14 @@ TEST(WeftOpen, AlertInsteadOfHandshakeFailsWithoutRetry) {
 }
 
 // A server that drops the first two connections after the client's hello is a passing trouble:
-// the third attempt gets through.
+// the third attempt gets through. Every attempt is a new frame stream whose hello is frame 0.
 TEST(WeftOpen, HandshakeLostToTransientErrorIsRetried) {
     const Bytes reply = handshakeFrame(handshakePayload({{2, 31}}));
-    ScriptedPeer server([&reply](int fd, int index) {
-        readRawFrame(fd);
+    std::vector<uint32_t> helloSeqnos(3, UINT32_MAX);
+    ScriptedPeer server([&reply, &helloSeqnos](int fd, int index) {
+        const RawFrame hello = readRawFrame(fd);
+        if (hello.ok && index < 3)
+            helloSeqnos[size_t(index)] = hello.seqno;
         if (index < 2)
             return;
         sendAll(fd, reply);
@@ -226,17 +242,65 @@ TEST(WeftOpen, HandshakeLostToTransientErrorIsRetried) {
     EXPECT_EQ(wh->pid, 31u);
     EXPECT_EQ(log.count("weftClientHandshake: weftRecvFrame failed"), 2u);
     EXPECT_EQ(log.count("weftConnect: delay 50 msec"), 2u);
+    EXPECT_EQ(helloSeqnos, std::vector<uint32_t>(3, 0u));
 }
 
-// A refused server is retried after the delay for as long as it takes; the cancel flag ends the
-// loop promptly.
-TEST(WeftOpen, RefusedServerIsRetriedUntilCancelled) {
+// A server that closes a connection as soon as it has accepted it (busy, restarting) is a
+// passing trouble too, however the close meets the client's hello: a reset while the reply is
+// awaited, or a broken pipe on one of the hello's sends.
+TEST(WeftOpen, ConnectionClosedRightAfterAcceptIsRetried) {
+    const Bytes reply = handshakeFrame(handshakePayload({{2, 32}}));
+    ScriptedPeer server([&reply](int fd, int index) {
+        if (index % 2 == 0)
+            return; // closed at once
+        readRawFrame(fd);
+        sendAll(fd, reply);
+        awaitClose(fd);
+    });
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        LogCollector log;
+        WEFT_ATTR attr;
+        attr.delay = 10;
+        WeftPtr wh(weftOpen("127.0.0.1", server.port(), &attr, log.log(), 1));
+        ASSERT_NE(wh, nullptr) << testing::PrintToString(log.lines());
+        EXPECT_EQ(wh->pid, 32u);
+        EXPECT_EQ(server.accepted(), 2 * (round + 1));
+    }
+}
+
+// What a failed attempt leaves in the handle (a frame counted, the connection marked broken by a
+// hello that could not be sent) must not reach the next socket.
+TEST(WeftConnect, EveryAttemptStartsACleanFrameStream) {
+    std::promise<RawFrame> hello;
+    auto helloSeen = hello.get_future();
+    ScriptedPeer server(answerHandshake(handshakeFrame(handshakePayload({{2, 33}})), &hello));
+    LogCollector log;
+    WEFT_HANDLE wh;
+    ASSERT_TRUE(weftInitHandle(&wh, "127.0.0.1", server.port(), nullptr, log.log(), 1));
+    wh.seqno = 3;
+    wh.broken = true;
+    ASSERT_TRUE(weftConnect(&wh)) << testing::PrintToString(log.lines());
+    ASSERT_EQ(helloSeen.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(helloSeen.get().seqno, 0u);
+    EXPECT_EQ(wh.seqno, 1u);
+    EXPECT_FALSE(wh.broken);
+    EXPECT_EQ(wh.pid, 33u);
+}
+
+// A refused server is retried after the delay for as long as it takes; either flag (the caller's
+// cancel flag or the owner's stop flag) ends the loop promptly while the other stays down.
+class RefusedServer : public testing::TestWithParam<bool> {};
+
+TEST_P(RefusedServer, IsRetriedUntilCancelled) {
+    const bool raiseStop = GetParam();
     const int port = closedPort();
     LogCollector log;
-    std::atomic<bool> cancel{false};
+    std::atomic<bool> cancel{false}, stop{false};
     WEFT_ATTR attr;
     attr.delay = 100;
     attr.cancel = &cancel;
+    attr.stop = &stop;
 
     WEFT_HANDLE *result = nullptr;
     int err = 0;
@@ -249,7 +313,7 @@ TEST(WeftOpen, RefusedServerIsRetriedUntilCancelled) {
     const std::string delayLine = "weftConnect: delay 100 msec";
     const bool retried = log.waitFor(delayLine, 4, 10s);
     const auto raised = Clock::now();
-    cancel = true;
+    (raiseStop ? stop : cancel) = true;
     opener.join();
 
     ASSERT_TRUE(retried);
@@ -269,6 +333,11 @@ TEST(WeftOpen, RefusedServerIsRetriedUntilCancelled) {
     for (size_t i = 1; i < delays.size(); ++i)
         EXPECT_GE(delays[i] - delays[i - 1], 90ms) << "attempt " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(WeftOpen, RefusedServer, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "StopFlag" : "CancelFlag";
+                         });
 
 // A connect that the server never completes (its accept queue is full) is cancellable too.
 TEST(WeftOpen, PendingConnectIsCancellable) {
@@ -330,6 +399,27 @@ TEST(WeftOpen, InvalidArguments) {
     EXPECT_EQ(log.lines(), std::vector<std::string>(2, "weftOpen: invalid argument(s)"));
 }
 
+// A port beyond 16 bits is refused, not cut: the server's port plus 65536 would otherwise reach
+// the server itself.
+TEST(WeftOpen, PortBeyondSixteenBitsIsRefused) {
+    ScriptedPeer server(answerHandshake(handshakeFrame(handshakePayload({}))));
+    for (const int port : {server.port() + 65536, 65536, INT32_MAX}) {
+        SCOPED_TRACE(port);
+        LogCollector log;
+        WEFT_ATTR attr;
+        attr.retry = WEFT_ERR_NONE; // a wrong refusal must not be retried for ever
+        errno = 0;
+        EXPECT_EQ(weftOpen("127.0.0.1", port, &attr, log.log(), 0), nullptr);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"weftOpen: port " + std::to_string(port) +
+                                                        " out of range 1-65535"});
+    }
+    EXPECT_EQ(server.accepted(), 0);
+    LogCollector log;
+    WeftPtr wh(weftOpen("127.0.0.1", server.port(), nullptr, log.log(), 0));
+    EXPECT_NE(wh, nullptr) << "the port itself is fine";
+}
+
 TEST(WeftClose, NullHandleReturnsNullAndWritesNothing) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(weftClose(nullptr), nullptr);
@@ -357,7 +447,7 @@ TEST(WeftAlert, StringTable) {
 
 TEST(WeftErrorLevel, SortsErrorsIntoTransientAndFatal) {
     for (int err : {EINTR, ENETDOWN, ENETUNREACH, ENETRESET, ECONNRESET, ETIMEDOUT, ECONNREFUSED,
-                    EHOSTDOWN, EHOSTUNREACH})
+                    EHOSTDOWN, EHOSTUNREACH, EPIPE})
         EXPECT_EQ(weftErrorLevel(err), WEFT_ERR_TRANSIENT) << err;
     for (int err : {0, EINVAL, EPROTO, EPROTOTYPE, ECANCELED, ECONNABORTED, ENOENT})
         EXPECT_EQ(weftErrorLevel(err), WEFT_ERR_FATAL) << err;

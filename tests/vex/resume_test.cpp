@@ -287,7 +287,7 @@ TEST(Stop, RaisedFromAnotherThreadEndsABlockedFrameWait) {
     auto took = stopWhile(
         vc.get(), [] { return true; }, vexStop, &status);
     EXPECT_EQ(status, VEX_READ_STOPPED);
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
     // Once raised it stays raised: the next read returns at once.
     EXPECT_EQ(vexReadGenericTS(vc.get(), &status), nullptr);
     EXPECT_EQ(status, VEX_READ_STOPPED);
@@ -309,7 +309,7 @@ TEST(Stop, EndsTheResumePause) {
         vc.get(), [&] { return !log.matching("vexReadGenericTS:ReadNextFrame").empty(); }, vexStop,
         &status);
     EXPECT_EQ(status, VEX_READ_STOPPED);
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
 }
 
 TEST(Stop, EndsTheReconnectionAttempts) {
@@ -331,7 +331,7 @@ TEST(Stop, EndsTheReconnectionAttempts) {
     auto took = stopWhile(
         vc.get(), [&] { return !log.matching("contacting 127.0.0.1:").empty(); }, vexStop, &status);
     EXPECT_EQ(status, VEX_READ_STOPPED);
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
 }
 
 std::atomic<bool> g_userCancel{false};
@@ -348,7 +348,7 @@ TEST(Stop, TheCallersCancelFlagEndsTheRead) {
     auto took = stopWhile(
         vc.get(), [] { return true; }, [](VEX_CONNECTION *) { g_userCancel = true; }, &status);
     EXPECT_EQ(status, VEX_READ_STOPPED);
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
 }
 
 } // namespace
