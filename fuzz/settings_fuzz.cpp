@@ -1,8 +1,8 @@
 // libFuzzer target for the settings file reader: the input is written as quaver.ini in a
 // directory of this process and read the way the program reads it (connection settings, the
 // last interval, gain items, the station catalogue, the recent servers, the column widths), then
-// edited in memory. What the readers hand on must respect their documented bounds, and a key that
-// was set must read back.
+// parsed from its bytes and edited in memory. What the readers hand on must respect their
+// documented bounds, and a key that was set must read back.
 
 #include <cmath>
 #include <cstddef>
@@ -81,26 +81,28 @@ void readAsTheProgramDoes(const char *file) {
         check(w >= 0 && w <= 65535);
 }
 
-// A key set in memory reads back as set, whatever the file held before under that name; the
-// names come from the end of the input so that they can match what the file holds.
-void setAndLookUp(const std::string &path, const uint8_t *data, size_t size) {
-    CProfileFile profile;
-    if (!profile.Read(path))
-        return;
+// The text as the file parser sees it: it gives its bytes back unchanged, every key it lists can
+// be looked up, and a key set in memory reads back as set, also after the edited text is parsed
+// again. The names come from the end of the input so that they can match what the text holds.
+void editText(const uint8_t *data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    CProfileFile profile = CProfileFile::FromText(text);
+    check(profile.Text() == text);
+    std::string value;
+    for (const std::string &section : profile.SectionNames())
+        for (const std::string &key : profile.Keys(section))
+            check(profile.Lookup(section, key, &value));
+
     const size_t n = size < 24 ? size : 24;
-    const std::string tail(reinterpret_cast<const char *>(data + size - n), n);
+    const std::string tail(text.substr(size - n));
     const size_t cut = tail.find('\0');
     const std::string section = tail.substr(0, cut == std::string::npos ? n / 2 : cut);
     const std::string key = tail.substr(section.size() + (cut == std::string::npos ? 0 : 1));
-    for (const std::string &k : profile.Keys(section)) {
-        std::string value;
-        check(profile.Lookup(section, k, &value));
-    }
     if (!profile.Set(section, key, "value"))
         return;
-    std::string value;
     check(profile.Lookup(section, key, &value) && value == "value");
-    check(profile.Modified());
+    const CProfileFile again = CProfileFile::FromText(profile.Text());
+    check(again.Lookup(section, key, &value) && value == "value");
 }
 
 } // namespace
@@ -109,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string &path = settingsPath();
     writeFile(path, data, size);
     readAsTheProgramDoes(path.c_str());
-    setAndLookUp(path, data, size);
+    editText(data, size);
     return 0;
 }
