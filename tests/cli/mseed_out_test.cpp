@@ -1,7 +1,10 @@
 // fetch -o: miniSEED files that libmseed reads back with the samples and times that arrived.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "cli/cli_main.h"
 #include "cli_support.h"
@@ -218,18 +222,29 @@ TEST(CliOutputPath, AFifoGetsTheRecordsAsAStream) {
     TempDir dir;
     const std::string fifo = dir.path("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A second name of the FIFO lets the test end the reader if the FIFO was replaced.
+    std::filesystem::create_hard_link(fifo, dir.path("pipe-link"));
     std::string received;
+    std::atomic<bool> done{false};
     std::thread reader([&] {
-        std::ifstream in(fifo, std::ios::binary); // blocks until quaver-cli opens it
+        std::ifstream in(fifo, std::ios::binary); // blocks until a writer opens it
         received.assign(std::istreambuf_iterator<char>(in), {});
+        done = true;
     });
     const CliRun r = fetchDemoTo(halod, fifo);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+        ADD_FAILURE() << "nothing was written to the FIFO";
+        close(open(dir.path("pipe-link").c_str(), O_WRONLY | O_NONBLOCK));
+    }
     reader.join();
     ASSERT_EQ(r.status, 0) << r.err;
     struct stat st;
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still a FIFO";
-    EXPECT_EQ(filesIn(dir.path("")), 1u);
+    EXPECT_EQ(filesIn(dir.path("")), 2u);
     const std::string copy = dir.path("copy.mseed");
     std::ofstream(copy, std::ios::binary) << received;
     const std::vector<Trace> traces = readTraces(copy);
