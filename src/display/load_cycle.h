@@ -7,11 +7,11 @@
 //      faulted in anew) and builds the request.
 //   2. Start runs the fetch on a worker thread: it connects, reads packet after packet and files
 //      each into storage of its own, one CTrace per trace that no other thread sees. Progress
-//      counters can be read from any thread. Cancel, or a watchdog that sees no new samples filed
-//      for the stall limit, raises the reader's cancel flag; the fetch then ends within about 100 ms,
-//      from a frame wait, a pause before reconnecting or a connection attempt alike. A lost
-//      connection is resumed by the reader itself; a server that can't be reached again is
-//      retried after the resume delay until the stall limit ends the fetch.
+//      counters can be read from any thread. Cancel, or a watchdog that sees no new samples
+//      filed for the stall limit, raises the reader's cancel flag; the fetch then ends within
+//      about 100 ms, from a frame wait, a pause before reconnecting or a connection attempt
+//      alike. A lost connection is resumed by the reader itself; a server that can't be reached
+//      again is retried after the resume delay until the stall limit ends the fetch.
 //   3. Deliver, on the user-interface thread once Finished, moves what arrived into the traces.
 //      Discard instead gives the traces their (emptied) storage back.
 //

@@ -5,8 +5,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <future>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -354,7 +354,8 @@ public:
         EXPECT_EQ(listen(m_listen, 4), 0);
         getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
         m_port = ntohs(addr.sin_port);
-        logioInit(&m_quiet, nullptr, [](const char *) {}, "peer");
+        logioInit(
+            &m_quiet, nullptr, [](const char *) {}, "peer");
         m_thread = std::thread([this] { Run(); });
     }
     ~DroppedPacketServer() {
