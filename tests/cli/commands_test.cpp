@@ -41,7 +41,9 @@ HalodConfig demoConfig() {
     return c;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 } // namespace
 
@@ -59,10 +61,11 @@ TEST(CliCommands, CnfAndSohListTheStreams) {
 
     const CliRun soh = cli({"soh", "--server=127.0.0.1", "--port=" + halod.portText()});
     EXPECT_EQ(soh.status, 0) << soh.err;
-    EXPECT_EQ(soh.lines(), (std::vector<std::string>{
-                               "COLA.LHZ.00 " + demo.timeText(0) + " " + demo.timeText(4199),
-                               "SLOW.VHZ.-- 2010-02-27T06:00:00.000000Z 2010-02-27T06:59:50.000000Z",
-                               "SYN.HHZ.00 2010-02-27T06:00:00.000000Z 2010-02-27T06:09:59.990000Z"}));
+    EXPECT_EQ(soh.lines(),
+              (std::vector<std::string>{
+                  "COLA.LHZ.00 " + demo.timeText(0) + " " + demo.timeText(4199),
+                  "SLOW.VHZ.-- 2010-02-27T06:00:00.000000Z 2010-02-27T06:59:50.000000Z",
+                  "SYN.HHZ.00 2010-02-27T06:00:00.000000Z 2010-02-27T06:09:59.990000Z"}));
 }
 
 TEST(CliCommands, FetchWritesTheWindowSampleForSampleAsLibmseedDecodesIt) {
@@ -72,8 +75,8 @@ TEST(CliCommands, FetchWritesTheWindowSampleForSampleAsLibmseedDecodesIt) {
     Demo demo;
     // Sample 100 to sample 700, with bounds between samples.
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin",
-                       demo.timeText(100).substr(0, 19) /* 06:51:40, just before */, "--end",
-                       std::to_string(demo.trace.begin + 700.5), "COLA.LHZ.00"});
+                          demo.timeText(100).substr(0, 19) /* 06:51:40, just before */, "--end",
+                          std::to_string(demo.trace.begin + 700.5), "COLA.LHZ.00"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     const std::vector<std::string> lines = r.lines();
@@ -92,7 +95,7 @@ TEST(CliCommands, FetchOfSeveralStreamsKeepsArrivalOrder) {
     Halod halod(config);
     Demo demo;
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:50:00",
-                       "--end", "2010-02-27T08:00:00Z", "SYN.HHZ+COLA.LHZ.00"});
+                          "--end", "2010-02-27T08:00:00Z", "SYN.HHZ+COLA.LHZ.00"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<int32_t> cola;
     size_t syn = 0;
@@ -138,7 +141,7 @@ TEST(CliCommands, AServerThatSendsNoDataEndsAfterTheTimeout) {
     Halod halod(config);
     const auto started = Clock::now();
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--timeout", "1.5", "--begin",
-                       "2010-02-27T06:00:00", "--end", "2010-02-27T08:00:00", "COLA.LHZ.00"});
+                          "2010-02-27T06:00:00", "--end", "2010-02-27T08:00:00", "COLA.LHZ.00"});
     const double took = seconds(Clock::now() - started);
     EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
     EXPECT_NE(r.err.find("quaver-cli: no data from localhost:"), std::string::npos) << r.err;
@@ -161,7 +164,7 @@ TEST(CliCommands, AnInterruptedFetchKeepsWhatArrivedAndReturns130) {
         quaverCliRaiseInterrupt(SIGINT);
     });
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00",
-                       "--end", "2010-02-27T08:00:00", "COLA.LHZ.00"});
+                          "--end", "2010-02-27T08:00:00", "COLA.LHZ.00"});
     user.join();
     quaverCliClearInterrupt();
     EXPECT_EQ(r.status, 128 + SIGINT);
@@ -170,8 +173,8 @@ TEST(CliCommands, AnInterruptedFetchKeepsWhatArrivedAndReturns130) {
     EXPECT_LT(lines.size(), 4200u);
     EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
     for (size_t i = 0; i < lines.size(); ++i)
-        ASSERT_EQ(lines[i], "COLA.LHZ.00 " + demo.timeText(i) + " " +
-                                std::to_string(demo.trace.samples[i]));
+        ASSERT_EQ(lines[i],
+                  "COLA.LHZ.00 " + demo.timeText(i) + " " + std::to_string(demo.trace.samples[i]));
 }
 
 TEST(CliCommands, PacketsThatCannotBeDecodedFailTheFetchAfterTheRest) {
@@ -182,7 +185,7 @@ TEST(CliCommands, PacketsThatCannotBeDecodedFailTheFetchAfterTheRest) {
     Halod halod(config);
     Demo demo;
     const CliRun r = cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00",
-                       "--end", "2010-02-27T08:00:00", "ABC.HHZ.00+COLA.LHZ.00"});
+                          "--end", "2010-02-27T08:00:00", "ABC.HHZ.00+COLA.LHZ.00"});
     EXPECT_EQ(r.status, CLI_EXIT_FAILURE);
     // ABC's whole minute is missing: it is named, from its first sample to its last.
     EXPECT_NE(r.err.find("quaver-cli: fetch: ABC.HHZ.00: "), std::string::npos) << r.err;
@@ -204,8 +207,8 @@ TEST(CliCommands, SixteenBitAndByteSwappedPacketsGiveTheSameLines) {
         config.swapped = swapped;
         config.packetSamples = 250;
         Halod halod(config);
-        return cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00",
-                    "--end", "2010-02-27T06:02:00", "ABC.HHZ.00"});
+        return cli({"fetch", "--port", halod.portText(), "--begin", "2010-02-27T06:00:00", "--end",
+                    "2010-02-27T06:02:00", "ABC.HHZ.00"});
     };
     const CliRun plain = fetchWith(false, false);
     ASSERT_EQ(plain.status, 0) << plain.err;
