@@ -163,8 +163,9 @@ long ReadBytes(WEFT_HANDLE *wh, int level, uint8_t *bytes, size_t count);
 // Connections (connect.cpp)
 
 /// Resolves, connects (retrying transient failures after the retry delay) and shakes hands.
-/// Null with errno on failure (EINVAL for bad arguments, ECANCELED when the cancel flag was
-/// raised, EPROTO for a reply that is not a well-formed handshake); the reason is in the log.
+/// Null with errno on failure (EINVAL for bad arguments, a port outside 1..65535 included,
+/// ECANCELED when a cancel flag was raised, EPROTO for a reply that is not a well-formed
+/// handshake); the reason is in the log.
 WEFT_HANDLE *weftOpen(const char *host, int port, const WEFT_ATTR *attr, LOGIO *lp, int debug);
 /// Closes and frees the connection, keeping errno; always returns null. A null handle is
 /// accepted and writes nothing.
