@@ -173,10 +173,11 @@ bool HalodSession::injectMalformed(const std::vector<HalodWork> &work) {
     h.name = halodMakeName("HALOD", "XXX", "");
     h.srate = {1, 1};
     if (!work.empty()) {
-        // The client takes tols plus one interval as where to resume: make that the window begin.
+        // At the window's begin: a client reads past packets that end before the samples it
+        // still needs, so a broken packet must lie inside the window to be examined at all.
         const HalodStream &s = *work.front().stream;
         h = headerFor(s);
-        h.tofs = h.tols = work.front().ack.begin - 1.0 / s.rate;
+        h.tofs = h.tols = work.front().ack.begin;
     }
     uint8_t *payload = payload_.data();
     size_t len = rampPacket(payload, h, 10);

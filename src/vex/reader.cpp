@@ -103,7 +103,7 @@ enum class Take {
     Stale,  // nothing new in it: read the next frame
 };
 
-// Checks the packet in the frame buffer and moves its entry's resume point.
+// Checks the packet in the frame buffer.
 Take examinePacket(VEX_CONNECTION *vc) {
     const char *why = vexUnpackGenericTS(vc->frame.payload, vc->frame.len, &vc->raw);
     if (why == nullptr)
@@ -126,27 +126,27 @@ Take examinePacket(VEX_CONNECTION *vc) {
                          detail);
         return Take::Stale;
     }
-    vexUpdateRequestEntry(&vc->request, &vc->raw);
     return Take::Hand;
 }
 
 // Hands out the examined packet, decoded when the connection asks for that; null when it can't
-// be decoded.
+// be decoded. Only a packet handed out moves its entry's resume point: the samples of a refused
+// one are asked for again after a reconnection.
 VEX_GENERIC_TS *handOut(VEX_CONNECTION *vc, VexReadStatus *status) {
     *status = VEX_READ_AGAIN;
-    if (!vc->decompress) {
-        *status = VEX_READ_PACKET;
-        return &vc->raw;
+    VEX_GENERIC_TS *pkt = &vc->raw;
+    if (vc->decompress) {
+        pkt = vexDecompressGenericTS(&vc->raw, &vc->decoded);
+        if (pkt == nullptr) {
+            // Unsupported types and compressions are skipped quietly; damaged data is reported.
+            if (errno == EBADMSG)
+                noteRefusal(vc, 6, "keocmp data ends before the last sample", packetDetail(vc));
+            else if (errno == EOVERFLOW)
+                noteRefusal(vc, 6, "keocmp value exceeds 32 bits", packetDetail(vc));
+            return nullptr;
+        }
     }
-    VEX_GENERIC_TS *pkt = vexDecompressGenericTS(&vc->raw, &vc->decoded);
-    if (pkt == nullptr) {
-        // Unsupported types and compressions are skipped quietly; damaged data is reported.
-        if (errno == EBADMSG)
-            noteRefusal(vc, 6, "keocmp data ends before the last sample", packetDetail(vc));
-        else if (errno == EOVERFLOW)
-            noteRefusal(vc, 6, "keocmp value exceeds 32 bits", packetDetail(vc));
-        return nullptr;
-    }
+    vexUpdateRequestEntry(&vc->request, &vc->raw);
     *status = VEX_READ_PACKET;
     return pkt;
 }

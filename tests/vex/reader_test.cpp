@@ -289,6 +289,26 @@ TEST_F(ReaderOnPair, OnlyPacketsBeforeTheResumePointGiveAgainAfterTheTimeOut) {
     EXPECT_EQ(vc->request.twind[0].beg, resume) << "the resume point never moves back";
 }
 
+// A packet that can't be decoded delivers nothing: after a reconnection its samples are asked
+// for again, so its times must not move the resume point.
+TEST_F(ReaderOnPair, ARefusedPacketLeavesTheResumePointWhereItWas) {
+    acknowledge(vc.get(), 1000, 2000, "STA.BHZ.00");
+    const double resume = vc->request.twind[0].beg;
+    const std::vector<int32_t> wide = {100000, -100000, 100000}; // three bytes per difference
+    PacketSpec cut = keocmpPacket(streamName("STA", "BHZ", "00"), 1, 1, 1000, 1, wide);
+    cut.data.resize(4); // a byte per sample at least, but the data ends inside the second value
+    serve(cut);
+    EXPECT_EQ(read(), nullptr);
+    EXPECT_EQ(status, VEX_READ_AGAIN);
+    EXPECT_EQ(vc->request.twind[0].beg, resume);
+    EXPECT_EQ(vc->request.twind[0].status, VEX_ENTRY_ACKED);
+    serve(keocmpPacket(streamName("STA", "BHZ", "00"), 1, 1, 1000, 1, wide));
+    VEX_GENERIC_TS *pkt = read();
+    ASSERT_NE(pkt, nullptr) << "the good copy of the same samples is not taken for a repeat";
+    EXPECT_EQ(samplesOf(pkt), wide);
+    EXPECT_GT(vc->request.twind[0].beg, resume);
+}
+
 TEST_F(ReaderOnPair, WithoutDecompressionTheRawPacketIsHandedOut) {
     vc->decompress = 0;
     PacketSpec spec = goodPacket(7);
