@@ -51,9 +51,8 @@ void LoadConfigSettings(const char *file) {
         g_serverName = text;
     if (GetPrivateProfileString(kConfigSection, "PORT", "39136", text, sizeof text, file) > 0) {
         g_serverPort = PortFromSetting(text);
-        if (g_serverPort == kDefaultServerPort && ProfileAtoi(text) != kDefaultServerPort)
-            logioMsg(nullptr, 4, "LoadConfig: PORT=%s is not a port (1..65535), using %d", text,
-                     kDefaultServerPort);
+        if (g_serverPort == 0)
+            logioMsg(nullptr, 4, "LoadConfig: PORT=%s is not a port (1..65535)", text);
     }
     g_timeFormat = TimeFormatFromInt(GetPrivateProfileInt(kConfigSection, "TIMEFORMAT", 0, file));
 }
@@ -66,10 +65,12 @@ void LoadTimeSettings(double *begin, double *end, const char *file) {
 }
 
 int PortFromSetting(const std::string &text) {
+    // Neither a number nor one out of range may lead to some other server's port: both read as
+    // 0, which every connection refuses, so the user is told instead of served by a stranger.
     if (!HasLeadingInteger(text))
-        return 0; // not a number: the connection fails and says so
+        return 0;
     const int port = ProfileAtoi(text);
-    return port >= 1 && port <= 65535 ? port : kDefaultServerPort;
+    return port >= 1 && port <= 65535 ? port : 0;
 }
 
 bool SaveTimeSettings(double begin, double end, const char *file) {

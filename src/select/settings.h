@@ -33,12 +33,11 @@ extern TimeFormat g_timeFormat;
 /// The output byte order chosen in the options dialog: 0 little-endian, 1 big-endian.
 extern int g_outputByteOrder;
 
-/// Reads "SERVER" (kept when empty), "PORT" (kept when empty; not a number gives 0; a number
-/// outside 1..65535 gives kDefaultServerPort, with a warning in the log) and "TIMEFORMAT"
-/// (outside 0..2 reads as 0) of -CONFIG- into the values above.
+/// Reads "SERVER" (kept when empty), "PORT" (kept when empty; not a number, or a number outside
+/// 1..65535, gives 0 with a warning in the log, so that the next connection fails and says so)
+/// and "TIMEFORMAT" (outside 0..2 reads as 0) of -CONFIG- into the values above.
 void LoadConfigSettings(const char *file = kSettingsFile);
-/// The port "PORT" text stands for: its leading integer when that is a port (1..65535), 0 when
-/// it has none, kDefaultServerPort for any other number.
+/// The port "PORT" text stands for: its leading integer when that is a port (1..65535), else 0.
 int PortFromSetting(const std::string &text);
 
 /// Replaces a negative *end by "TIMEEND" and a negative *begin by "TIMEBEG" (0 when missing

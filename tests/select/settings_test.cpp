@@ -61,13 +61,16 @@ TEST_F(SettingsFile, ConfigValuesReachTheProcessWideValues) {
     EXPECT_EQ(g_serverPort, 0);
 }
 
-TEST_F(SettingsFile, APortOutsideTheTcpRangeReadsAsTheDefault) {
+// A port the file can't mean must not reach some other port (104672 cut to 16 bits is 39136):
+// it reads as 0, which the next connection refuses.
+TEST_F(SettingsFile, APortOutsideTheTcpRangeReadsAsNoPort) {
     const struct {
         const char *stored;
         int port;
-    } cases[] = {{"104672", 39136},   {"70000", 39136},       {"65536", 39136}, {"0", 39136},
-                 {"-1", 39136},       {"99999999999", 39136}, {"1", 1},         {"65535", 65535},
-                 {"16022xyz", 16022}, {"\"16022\"", 16022},   {"x16022", 0}};
+    } cases[] = {
+        {"104672", 0},        {"70000", 0}, {"65536", 0},     {"0", 0},         {"-1", 0},
+        {"99999999999", 0},   {"1", 1},     {"65535", 65535}, {"39136", 39136}, {"16022xyz", 16022},
+        {"\"16022\"", 16022}, {"x16022", 0}};
     for (const auto &c : cases) {
         WriteWhole(m_file, std::string("[-CONFIG-]\nPORT=") + c.stored + "\n");
         g_serverPort = 12345;
