@@ -151,9 +151,25 @@ bool pauseBeforeRetry(WEFT_HANDLE *wh) {
     return true;
 }
 
-uint32_t retryLevel(WEFT_HANDLE *wh) {
+// Whether a failure with error after the given attempt is tried again, and after what pause.
+bool mayRetry(WEFT_HANDLE *wh, int error, uint32_t attempt, uint32_t *delay) {
     std::lock_guard guard(wh->lock);
-    return wh->attr.retry;
+    *delay = wh->attr.delay;
+    const uint32_t limit = wh->attr.attempts;
+    return weftErrorLevel(error) <= wh->attr.retry && (limit == 0 || attempt < limit);
+}
+
+// Tells the owner of the connection; errno stays the failure's.
+void reportFailedAttempt(WEFT_HANDLE *wh, WeftAttemptReport &report) {
+    report.error = errno;
+    std::function<void(const WeftAttemptReport &)> listener;
+    {
+        std::lock_guard guard(wh->lock);
+        listener = wh->attr.onFailedAttempt;
+    }
+    if (listener)
+        listener(report);
+    errno = report.error;
 }
 
 // The server's handshake parameters, each present only when the reply carried it.
@@ -321,19 +337,27 @@ bool weftConnect(WEFT_HANDLE *wh) {
         return false;
     }
     const UtilCancel cancel = weftSettings(wh).cancel;
+    // Reports name the server as it was given: the peer's own name replaces it once connected.
+    WeftAttemptReport report;
+    report.host = wh->host;
+    report.port = wh->port;
     sockaddr_in addr;
     if (!utilSetHostAddr(&addr, wh->host, wh->port, cancel)) {
-        if (errno == ECANCELED)
+        if (errno == ECANCELED) {
             weftLog(wh->lp, 6, "%s: cancelled", fn);
-        else
+        } else {
             weftLog(wh->lp, 6, "%s: server %s: %s", fn, wh->host, strerror(errno));
+            report.stage = WeftAttemptStage::Lookup;
+            reportFailedAttempt(wh, report);
+        }
         return false;
     }
-    for (;;) {
-        const Attempt attempt = connectOnce(wh, addr);
-        if (attempt == Attempt::Abandoned)
+    for (uint32_t attempt = 1;; ++attempt) {
+        const Attempt outcome = connectOnce(wh, addr);
+        if (outcome == Attempt::Abandoned)
             return false;
-        if (attempt == Attempt::Connected) {
+        report.stage = WeftAttemptStage::Connect;
+        if (outcome == Attempt::Connected) {
             utilPeerAddr(wh->sd, wh->peer, sizeof wh->peer);
             if (!utilPeerName(wh->sd, wh->host, sizeof wh->host, cancel) && errno == ECANCELED) {
                 weftLog(wh->lp, 6, "%s: cancelled", fn);
@@ -342,8 +366,14 @@ bool weftConnect(WEFT_HANDLE *wh) {
             setIdent(wh);
             if (weftClientHandshake(wh))
                 return true;
+            if (errno == ECANCELED)
+                return false;
+            report.stage = WeftAttemptStage::Handshake;
         }
-        if (weftErrorLevel(errno) > retryLevel(wh))
+        report.attempt = attempt;
+        report.lastAttempt = !mayRetry(wh, errno, attempt, &report.retryInMs);
+        reportFailedAttempt(wh, report);
+        if (report.lastAttempt)
             return false;
         closeSocket(wh);
         if (!pauseBeforeRetry(wh))

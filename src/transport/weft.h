@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,31 @@ inline constexpr uint32_t WEFT_ALERT_SHUTDOWN = 9;
 inline constexpr uint32_t WEFT_ALERT_BADFRAME = 10;
 inline constexpr uint32_t WEFT_ALERT_BADMSG = 11;
 
+/// Where a connection attempt failed.
+enum class WeftAttemptStage {
+    Lookup,    ///< the server's name did not resolve: never retried
+    Connect,   ///< the TCP connect failed
+    Handshake, ///< connected, but the handshake did not complete
+};
+
+/// One failed connection attempt, reported as it happens so that a user can be told why a
+/// server is not answering while the retries go on.
+struct WeftAttemptReport {
+    WeftAttemptStage stage = WeftAttemptStage::Connect;
+    std::string host;       ///< the name the connection was opened with
+    int port = 0;
+    int error = 0;          ///< errno of the failure
+    uint32_t attempt = 1;   ///< 1 for the first attempt
+    uint32_t retryInMs = 0; ///< the pause before the next attempt
+    bool lastAttempt = true; ///< no further attempt follows: the connection has failed
+};
+
+/// What went wrong, for a person: "connection refused by host:port".
+std::string weftFailureReason(const WeftAttemptReport &report);
+/// The reason with what happens next: "connection refused by host:port, retrying in 10 s,
+/// attempt 3", or "..., attempt 3, giving up" when no attempt follows.
+std::string weftAttemptText(const WeftAttemptReport &report);
+
 /// Connection attributes, copied into the connection when it is created.
 struct WEFT_ATTR {
     uint32_t timeout = 30000; ///< ms; longest wait for readiness; raised to 30000 at creation
@@ -92,6 +118,10 @@ struct WEFT_ATTR {
     /// A second flag watched exactly like cancel, for an owner that has a stop flag of its own
     /// besides its caller's (the VEX connection's vexStop). Null: not watched.
     const std::atomic<bool> *stop = nullptr;
+    /// Connection attempts weftConnect makes before it gives up; 0: no limit.
+    uint32_t attempts = 0;
+    /// Called on the connecting thread after every failed attempt (a cancelled one excepted).
+    std::function<void(const WeftAttemptReport &)> onFailedAttempt;
 };
 
 struct WeftFileCloser {

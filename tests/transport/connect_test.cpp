@@ -339,6 +339,49 @@ INSTANTIATE_TEST_SUITE_P(WeftOpen, RefusedServer, testing::Bool(),
                              return info.param ? "StopFlag" : "CancelFlag";
                          });
 
+// Each failed attempt is reported as it happens, in words a user can act on; a limit on the
+// attempts ends the loop with the last failure's errno, and a name that does not resolve is
+// reported once and never retried.
+TEST(WeftOpen, FailedAttemptsAreReportedAndBounded) {
+    const int port = closedPort();
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        const char *host;
+        uint32_t attempts;
+        std::vector<std::string> texts;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", 3,
+         {"connection refused by " + where + ", retrying in 20 ms, attempt 1",
+          "connection refused by " + where + ", retrying in 20 ms, attempt 2",
+          "connection refused by " + where + ", attempt 3, giving up"},
+         ECONNREFUSED},
+        {"127.0.0.1", 1, {"connection refused by " + where + ", attempt 1, giving up"},
+         ECONNREFUSED},
+        {"no-such-host.invalid", 3, {"server name no-such-host.invalid does not resolve"}, ENOENT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.attempts));
+        LogCollector log;
+        std::vector<WeftAttemptReport> reports;
+        WEFT_ATTR attr;
+        attr.delay = 20;
+        attr.attempts = c.attempts;
+        attr.onFailedAttempt = [&reports](const WeftAttemptReport &r) { reports.push_back(r); };
+        errno = 0;
+        EXPECT_EQ(weftOpen(c.host, port, &attr, log.log(), 1), nullptr);
+        EXPECT_EQ(errno, c.error);
+        std::vector<std::string> texts;
+        for (const WeftAttemptReport &r : reports)
+            texts.push_back(weftAttemptText(r));
+        EXPECT_EQ(texts, c.texts);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(reports.back().lastAttempt);
+        EXPECT_EQ(reports.back().error, c.error);
+    }
+}
+
 // A connect that the server never completes (its accept queue is full) is cancellable too.
 TEST(WeftOpen, PendingConnectIsCancellable) {
     int port = 0;
