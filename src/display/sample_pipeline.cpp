@@ -4,14 +4,32 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "display/trace.h"
 #include "filters/filter.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// The compiler's own form of the instruction: it knows that the upper halves of every vector
+// register are gone afterwards, so no value it keeps in a wide register lives across it, however
+// wide the vectors this file is built for. Kept out of line so that it is only ever entered on a
+// processor that has the instruction.
+__attribute__((target("avx"), noinline)) void ZeroUpperHalves() {
+    _mm256_zeroupper();
+}
+
+} // namespace
+#endif
 
 void ClearUpperVectorState() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool hasAvx = __builtin_cpu_supports("avx");
     if (hasAvx)
-        asm volatile("vzeroupper");
+        ZeroUpperHalves();
 #endif
 }
 

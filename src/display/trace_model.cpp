@@ -71,7 +71,9 @@ bool CTraceModel::FinishLoad() {
     m_lastLoadEnd = m_load->End();
     m_lastProgress = m_load->Progress();
     m_load.reset();
-    unsigned followUp = m_followUp;
+    // The preview's overview is drawn from the loaded samples: new samples rebuild it, whatever
+    // moved the view window.
+    unsigned followUp = m_followUp | kAfterViewChanged;
     m_followUp = kAfterNothing;
     SetBusy(false);
     RunFollowUp(followUp);

@@ -69,6 +69,27 @@ void CTraceWnd::SetCurrentTrace(int32_t index) {
     NotifyViewChanged();
 }
 
+std::optional<TraceIdentity> CTraceWnd::CurrentTraceIdentity() const {
+    if (m_currentTrace < 0 || size_t(m_currentTrace) >= Traces().size())
+        return std::nullopt;
+    const CTrace &trace = *Traces()[size_t(m_currentTrace)];
+    return TraceIdentity{trace.m_station, trace.m_channel, trace.m_location};
+}
+
+void CTraceWnd::FollowCurrentTrace(const std::optional<TraceIdentity> &current) {
+    // Rebuilding the traces renumbers them, and a trace made for a newly ticked channel may
+    // reuse the memory of one just removed: the current trace is found again by its stream.
+    m_currentTrace = -1;
+    if (!current)
+        return;
+    for (size_t i = 0; i < Traces().size(); ++i) {
+        const CTrace &trace = *Traces()[i];
+        if (trace.m_station == current->station && trace.m_channel == current->channel &&
+            trace.m_location == current->location)
+            m_currentTrace = int32_t(i);
+    }
+}
+
 int CTraceWnd::DisplayPositionOf(int32_t traceIndex) const {
     if (traceIndex < 0)
         return -1;

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@
 #include <QTimer>
 
 #include "display/display_settings.h"
+#include "display/load_request.h"
 #include "display/trace_layout.h"
 #include "display/trace_model.h"
 #include "display/trace_redraw.h"
@@ -262,6 +264,8 @@ private:
     void InvalidateCrosshair();
     void PreparePan();
     void PanPreview(int dx);
+    void RefreshPan();
+    bool ComposePan();
 
     // Painting (trace_wnd_paint.cpp).
     void PaintMarks(CDC &dc);
@@ -284,8 +288,8 @@ private:
     int LaidOutCount() const;
     int DisplayPositionOf(int32_t traceIndex) const;
     void KeepCurrentTraceShown();
-    const CTrace *CurrentTracePtr() const;
-    void FollowCurrentTrace(const CTrace *current);
+    std::optional<TraceIdentity> CurrentTraceIdentity() const;
+    void FollowCurrentTrace(const std::optional<TraceIdentity> &current);
     void ShiftCurrentTrace(bool up);
     void AfterVerticalChange(const CRect *area);
 
@@ -321,6 +325,7 @@ private:
     int m_xorY = 0;
     int m_panStartX = 0;
     int m_panStartY = 0;
+    int m_panDx = 0; // the drag's distance so far
     int m_crossX = -1;
     int m_crossY = -1;
     QString m_readout;

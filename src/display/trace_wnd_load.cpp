@@ -60,7 +60,7 @@ void CTraceWnd::SelectChannels() {
     const TimeWindow view = View();
     m_selectDialog(this, view.begin, view.end,
                    [this](const CStationCatalog &catalog, double begin, double end) {
-                       const CTrace *current = CurrentTracePtr();
+                       const std::optional<TraceIdentity> current = CurrentTraceIdentity();
                        m_model.ApplySelection(catalog, begin, end);
                        FollowCurrentTrace(current);
                        // The new bands show at once, empty until their samples arrive.
@@ -69,23 +69,9 @@ void CTraceWnd::SelectChannels() {
 }
 
 void CTraceWnd::BuildTraces() {
-    const CTrace *current = CurrentTracePtr();
+    const std::optional<TraceIdentity> current = CurrentTraceIdentity();
     m_model.BuildTraces();
     FollowCurrentTrace(current);
-}
-
-const CTrace *CTraceWnd::CurrentTracePtr() const {
-    if (m_currentTrace < 0 || size_t(m_currentTrace) >= Traces().size())
-        return nullptr;
-    return Traces()[size_t(m_currentTrace)].get();
-}
-
-void CTraceWnd::FollowCurrentTrace(const CTrace *current) {
-    // Rebuilding the traces renumbers them: the current trace is found again by identity.
-    m_currentTrace = -1;
-    for (size_t i = 0; i < Traces().size(); ++i)
-        if (Traces()[i].get() == current)
-            m_currentTrace = int32_t(i);
 }
 
 void CTraceWnd::LoadData(unsigned followUp) {

@@ -40,6 +40,7 @@ void CTraceWnd::Redraw() {
         m_bitmaps = std::move(fresh);
     }
     m_drawn = true;
+    RefreshPan();
     InvalidateRect(nullptr, m_laidOut == 0);
     // The crosshair stays where the mouse is, its readouts showing the new picture's values.
     if (cross.x != -1 && IsScrollLockOn() && !SelectionPending())
@@ -80,6 +81,7 @@ void CTraceWnd::RedrawPlot() {
     }
     for (int p = 0; p < LaidOutCount(); ++p)
         DrawTraceInto(scene, p, Height(), &plot);
+    RefreshPan();
 }
 
 void CTraceWnd::RedrawTrace(int pos) {
@@ -88,6 +90,7 @@ void CTraceWnd::RedrawTrace(int pos) {
     } else {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         DrawTraceInto(Scene(), pos, Height(), &m_bitmaps.plot);
+        RefreshPan();
     }
     InvalidateRect(nullptr, false);
 }
@@ -149,10 +152,6 @@ void CTraceWnd::ScheduleRelayout() {
         RedrawLabels();
         DrawTimeAxis(View().begin, View().end);
         RedrawPlot();
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_lock);
-            m_panBitmap.DeleteObject();
-        }
         RemoveCrosshair();
         m_timeReadout->hide();
         m_ampReadout->hide();

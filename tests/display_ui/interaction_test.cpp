@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "display/readout_wnd.h"
+#include "select/catalog.h"
 #include "util/time.h"
 #include "wnd_fixture.h"
 
@@ -48,6 +49,43 @@ TEST_F(Interaction, DraggingOverLabelsTogglesEachEntryOnce) {
     EXPECT_EQ(Marks(), (std::vector<bool>{false, true, true, true})); // the drag has ended
     // Only the press chooses the current trace.
     EXPECT_EQ(wnd->CurrentTrace(), wnd->DisplayList().GetTrace(3));
+}
+
+// The current trace is remembered by its stream. A new selection that removes it and adds
+// another stream (whose trace may be made in the memory of the one removed) gives the role to
+// the first trace shown, never to the newcomer; a current trace that stays keeps it wherever
+// it moves in the list.
+TEST_F(Interaction, ANewSelectionFindsTheCurrentTraceByItsStream) {
+    CStationCatalog catalog("/nonexistent/quaver-current-trace.ini");
+    auto tick = [&catalog](const char *station, bool on) {
+        catalog.FindStation(station)->FindChannel("BHZ.00")->m_selected = on ? 1 : 0;
+    };
+    for (const char *station : {"AAA", "BBB", "CCC"})
+        catalog.AddChannel(station, "BHZ", "00", 20.0);
+    auto select = [&] {
+        wnd->Model().m_channelSet.SetFromCatalogue(catalog);
+        wnd->BuildTraces();
+        wnd->Redraw();
+    };
+    auto current = [this] { return wnd->Traces()[size_t(wnd->CurrentTrace())]->m_station; };
+    tick("AAA", true);
+    tick("BBB", true);
+    select();
+    wnd->SetCurrentTrace(1);
+    ASSERT_EQ(current(), "BBB");
+
+    tick("BBB", false);
+    tick("CCC", true);
+    select();
+    ASSERT_EQ(wnd->Traces().size(), 2u);
+    EXPECT_EQ(current(), "AAA");
+
+    wnd->SetCurrentTrace(1);
+    ASSERT_EQ(current(), "CCC");
+    tick("AAA", false);
+    select();
+    EXPECT_EQ(wnd->CurrentTrace(), 0);
+    EXPECT_EQ(current(), "CCC");
 }
 
 TEST_F(Interaction, LabelPressWithoutTracesDoesNothing) {

@@ -262,6 +262,40 @@ TEST_F(Paint, MiddleButtonPanPreviewsOverPurpleAndMovesTheViewOnRelease) {
     EXPECT_EQ(Screen(), after);
 }
 
+// Whatever redraws the plot while the middle button is held (a load ending, a resize) is what
+// the drag moves: the moving picture and its shifted axis are rebuilt from the new plot, and
+// the release moves the view by the distance shown.
+TEST_F(Paint, APanMovesTheLatestDrawingThroughARedrawAndAResize) {
+    ShowTraces(2);
+    int plotRows = H() - A();
+    Press(Qt::MiddleButton, 400, 150);
+    Move(450, 160, Qt::MiddleButton);
+    const QImage shiftedAxis = Screen().copy(0, plotRows, kWndWidth, A());
+    wnd->ToggleInvert(); // a full redraw, as at the end of a load
+    const QImage during = Screen();
+    EXPECT_EQ(during.copy(0, plotRows, kWndWidth, A()), shiftedAxis);
+    EXPECT_GT(CountIn(during, kLabelWidth, kLabelWidth + 50, 0, plotRows, kPurple), 45 * plotRows);
+    // Back at the press the picture is the new plot itself, as the release leaves it.
+    Move(400, 160, Qt::MiddleButton);
+    const QImage atPress = Screen();
+    Release(Qt::MiddleButton, 400, 160);
+    EXPECT_EQ(Screen(), atPress);
+
+    Press(Qt::MiddleButton, 400, 150);
+    Move(450, 160, Qt::MiddleButton);
+    wnd->resize(900, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Geometry().rightEdge == 899; }));
+    plotRows = H() - A();
+    Move(460, 160, Qt::MiddleButton);
+    EXPECT_GT(CountIn(Screen(), kLabelWidth, kLabelWidth + 60, 0, plotRows, kPurple),
+              55 * plotRows);
+    const TimeWindow old = wnd->View();
+    Release(Qt::MiddleButton, 460, 160);
+    const double d = (old.end - old.begin) * 60 / (900 - 101);
+    EXPECT_DOUBLE_EQ(wnd->View().begin, old.begin - d);
+    EXPECT_EQ(CountIn(Screen(), 0, 900, 0, H(), kPurple), 0);
+}
+
 TEST_F(Paint, ResizeLaysOutAgainKeepingTheWindows) {
     ShowTraces(2);
     // An amplitude zoom in the Auto mode: a resize must not rescale it away.

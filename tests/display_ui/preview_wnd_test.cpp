@@ -296,3 +296,57 @@ TEST(PreviewWnd, AClickLoadsTheNewViewWindowFromTheServer) {
     wnd.UpdateWindow();
     EXPECT_EQ(wnd.Surface().pixel(4, 17), kWhite);
 }
+
+// The overview is drawn from the loaded samples, so every load rebuilds it: after the menu's
+// view operations, which move only the view box themselves, and after a click in the panel, the
+// picture and its readout range are those of the samples now loaded, on the extent now set.
+TEST(PreviewWnd, EveryLoadRebuildsTheOverview) {
+    const double t0 = 1267250400.0;
+    HalodConfig config;
+    config.synthetic = {Synthetic("SYN", "BHZ", "00", 10.0, t0, t0 + 3600.0)};
+    LoadServer server(config);
+    g_serverName = "127.0.0.1";
+    g_serverPort = server.Port();
+    TestCatalogue catalogue;
+    catalogue.Add("SYN", "BHZ", "00", 10.0, true);
+
+    CTraceWnd traceWnd;
+    KeptLog clientLog("client");
+    traceWnd.Model().m_loadSettings.log = &clientLog.log;
+    traceWnd.resize(600, 300);
+    traceWnd.show();
+    CPreviewWnd wnd(&traceWnd);
+    wnd.resize(308, kPreviewHeight);
+    wnd.show();
+    QObject::connect(&traceWnd, &CTraceWnd::viewChanged, [&wnd] { wnd.Render(); });
+    QObject::connect(&traceWnd, &CTraceWnd::repaintRequested, [&wnd] { wnd.Invalidate(false); });
+    auto loaded = [&traceWnd] {
+        return QTest::qWaitFor([&traceWnd] { return !traceWnd.IsLoading(); }, 30000);
+    };
+    traceWnd.SetSelectChannelsDialog(
+        [&](QWidget *, double, double, const SelectionAccepted &accept) {
+            accept(catalogue.catalog, t0 + 600.0, t0 + 900.0);
+            return int(IDOK);
+        });
+    traceWnd.SelectChannels();
+    ASSERT_TRUE(loaded());
+
+    const std::vector<std::pair<const char *, std::function<void()>>> moves = {
+        {"shift right", [&] { traceWnd.ShiftRight(); }},
+        {"expand", [&] { traceWnd.ExpandHorizontal(); }},
+        {"contract", [&] { traceWnd.ContractHorizontal(); }},
+        {"shift left", [&] { traceWnd.ShiftLeft(); }},
+        {"click", [&] { QTest::mouseClick(&wnd, Qt::LeftButton, {}, QPoint(290, 17)); }},
+    };
+    for (const auto &[name, move] : moves) {
+        SCOPED_TRACE(name);
+        const TimeWindow before = traceWnd.View();
+        move();
+        ASSERT_TRUE(loaded());
+        ASSERT_NE(traceWnd.View(), before);
+        const PreviewPicture fresh =
+            RenderPreview(308, kPreviewHeight, traceWnd.Extent(), traceWnd.Traces()[0].get());
+        EXPECT_EQ(wnd.Range(), fresh.range);
+        EXPECT_EQ(wnd.Picture().GetImage(), fresh.bitmap.GetImage());
+    }
+}
