@@ -128,6 +128,33 @@ TEST(FilterDesign, SectionKindsAndPoleAnglesByOrder) {
     }
 }
 
+// The pole angles take pi as the program always has, 3.141592, and the corners 2pi as 6.283184:
+// every filtered trace stays what earlier prints show. The analog terms of each second-order
+// section are exactly 2cos(angle) wc and wc^2, before and after the high-pass transformation.
+TEST(FilterDesign, PoleAnglesAndCornersUseTheProgramsConstants) {
+    const double pi = 3.141592;
+    for (int order : {2, 4, 5, 8}) {
+        for (bool highPass : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "order " << order << (highPass ? " hp" : " lp"));
+            const double corner = 1.5;
+            auto h = highPass ? design(corner, order, 0.0, 0, 0.01)
+                              : design(0.0, 0, corner, order, 0.01);
+            ASSERT_NE(h, nullptr);
+            const FILTER_DESIGN &d = *h->design;
+            const double wc = 6.283184 * corner;
+            int pair = order % 2 == 1 ? 1 : 0;
+            for (int k = 0; k < d.n; ++k) {
+                if (d.kind[k] != Kind::LowPass2 && d.kind[k] != Kind::HighPass2)
+                    continue;
+                const double step = order % 2 == 1 ? pair : pair + 0.5;
+                EXPECT_DOUBLE_EQ(d.c1[k], 2.0 * std::cos(pi * step / order) * wc) << k;
+                EXPECT_DOUBLE_EQ(d.c0[k], wc * wc) << k;
+                ++pair;
+            }
+        }
+    }
+}
+
 TEST(FilterDesign, BandPassRowsPutLowPassSectionsFirst) {
     for (int i = 6; i < kFilterCount; ++i) {
         SCOPED_TRACE(kFilterTable[i].name);
