@@ -159,8 +159,13 @@ void CPrintJob::PrintTraceBand(CDC &dc, const ::PrintBand &band, const PageTools
     dc.SetTextColor(kBlack);
     dc.SetBkMode(TRANSPARENT);
     dc.SelectObject(&tools.number);
-    DrawNumber(dc, tools.numberX, band.yt, Number(trace->m_ampMax));
-    DrawNumber(dc, tools.numberX, band.yb, Number(trace->m_ampMin));
+    const QString high = Number(trace->m_ampMax);
+    // The numbers are centred on the band's top and bottom: in a band lower than their line
+    // (many traces on the page) they would be printed over each other, and are left out.
+    if (band.yt - band.yb >= dc.GetTextExtent(high).cy) {
+        DrawNumber(dc, tools.numberX, band.yt, high);
+        DrawNumber(dc, tools.numberX, band.yb, Number(trace->m_ampMin));
+    }
 
     dc.SelectObject(&tools.name);
     const std::string name = trace->m_station + "::" + trace->m_channel;

@@ -1,5 +1,7 @@
 #include "app/print_layout.h"
 
+#include <algorithm>
+
 #include "filters/filter_table.h"
 
 bool PrintMetricsOf(int32_t widthPx, int32_t heightPx, int32_t widthMm, int32_t heightMm,
@@ -25,19 +27,46 @@ int32_t PrintBandHeight(const PrintMetrics &m, int32_t headerHeight, int count) 
     return (m.pageHeight - m.bottomMargin - m.topMargin - headerHeight) / count;
 }
 
+namespace {
+
+// The top of a band whose bottom is yb in a share of the page b pixels high. The band's top
+// 5 mm stay empty, a gap to the band above. With many traces a share can be too low for that
+// gap and a plot of kPrintMinPlotHeight one pixel inside the band's edges; then the gap gives
+// way, as little as needed: kept whole, the top would fall below the bottom and every curve
+// would be drawn upside down under its band. The top never leaves the share, so that bands do
+// not overlap even where the share cannot hold the least plot.
+int32_t BandTop(const PrintMetrics &m, int32_t yb, int32_t b) {
+    const int32_t withGap = int32_t(float(yb + b) - 5.0f * m.pxPerMmY);
+    const int32_t lowest = yb + 1 + kPrintMinPlotHeight + 1;
+    return std::min(std::max(withGap, lowest), yb + b);
+}
+
+// The plot keeps one pixel to the band's bottom and top; a band of fewer than two pixels has no
+// room for that and the plot takes the band itself rather than turning upside down.
+LiftedRect PlotIn(const PrintMetrics &m, int32_t yb, int32_t yt) {
+    const int32_t inset = yt - yb >= 2 ? 1 : 0;
+    return {m.leftMargin, m.pageWidth, yb + inset, yt - inset};
+}
+
+} // namespace
+
 std::vector<PrintBand> PrintBands(const PrintMetrics &m, int32_t headerHeight, int count) {
     std::vector<PrintBand> bands;
-    const int32_t b = PrintBandHeight(m, headerHeight, count);
+    // A header that leaves no room between the margins gives a negative share: the bands then
+    // all lie empty on the time axis instead of walking down into it.
+    const int32_t b = std::max(PrintBandHeight(m, headerHeight, count), 0);
     const int32_t H = m.pageHeight;
     for (int o = count - 1; o >= 0; --o) {
         PrintBand band;
         band.position = o;
         band.yb = m.bottomMargin + o * b;
-        band.yt = int32_t(float(band.yb + b) - 5.0f * m.pxPerMmY);
-        band.plot = {m.leftMargin, m.pageWidth, band.yb + 1, band.yt - 1};
+        band.yt = BandTop(m, band.yb, b);
+        band.plot = PlotIn(m, band.yb, band.yt);
         band.band = {0, m.pageWidth - 1, band.yb, band.yt};
-        band.barTop = H - band.yt + 8;
-        band.barBottom = H - band.yb - 8;
+        // In a band lower than the two insets the bar's ends move in toward its middle.
+        const int32_t inset = std::min(kPrintBarInset, (band.yt - band.yb) / 2);
+        band.barTop = H - band.yt + inset;
+        band.barBottom = H - band.yb - inset;
         bands.push_back(band);
     }
     return bands;

@@ -37,15 +37,29 @@ struct PrintMetrics {
 bool PrintMetricsOf(int32_t widthPx, int32_t heightPx, int32_t widthMm, int32_t heightMm,
                     PrintMetrics *metrics);
 
+/// The least height, upper minus lower, of a band's plot rectangle. The amplitude window is
+/// spread over upper - lower + 1 rows: with three steps a curve's highs, lows and a value
+/// between still land on rows of their own, so that a waveform does not collapse into a line,
+/// while the bands of a full page (a hundred traces on A4) keep most of their gap.
+inline constexpr int32_t kPrintMinPlotHeight = 3;
+
+/// The inset of the scale bar's ends from the band's edges, in pixels.
+inline constexpr int32_t kPrintBarInset = 8;
+
 /// Where one displayed trace goes on the page.
 struct PrintBand {
-    int position = 0;      ///< display position
-    int32_t yb = 0;        ///< lifted y of the band's bottom
-    int32_t yt = 0;        ///< lifted y of the band's top (5 mm below the next band's bottom)
-    LiftedRect plot;       ///< the curve's rectangle: right of the left margin, inside the band
-    LiftedRect band;       ///< the whole band across the page
-    int32_t barTop = 0;    ///< row where the scale bar starts (pageHeight - yt + 8)
-    int32_t barBottom = 0; ///< row where it ends (pageHeight - yb - 8)
+    int position = 0; ///< display position
+    int32_t yb = 0;   ///< lifted y of the band's bottom
+    /// Lifted y of the band's top: 5 mm below the next band's bottom, or less where the band is
+    /// too low for that gap and a plot of kPrintMinPlotHeight.
+    int32_t yt = 0;
+    LiftedRect plot; ///< the curve's rectangle: right of the left margin, inside the band
+    LiftedRect band; ///< the whole band across the page
+    /// Rows where the scale bar starts and ends: 8 pixels inside the band's top and bottom
+    /// (pageHeight - yt + 8 and pageHeight - yb - 8), nearer the edges in a band too low for
+    /// that, so that barTop never lies below barBottom.
+    int32_t barTop = 0;
+    int32_t barBottom = 0;
 };
 
 /// The height of every band for count traces under a header headerHeight pixels high; 0 when
@@ -53,7 +67,9 @@ struct PrintBand {
 int32_t PrintBandHeight(const PrintMetrics &m, int32_t headerHeight, int count);
 
 /// The bands of count displayed traces under a header headerHeight pixels high, from the highest
-/// display position (printed first, at the top) down to position 0. Empty for no trace.
+/// display position (printed first, at the top) down to position 0. Empty for no trace. However
+/// many traces there are, every band lies within its share of the page, below the band above
+/// it, and its plot's lower edge is not above its upper one.
 std::vector<PrintBand> PrintBands(const PrintMetrics &m, int32_t headerHeight, int count);
 
 /// The name of an amplitude mode as the footer shows it: "Fixed", "Auto", "Auto0", "Auto1" or

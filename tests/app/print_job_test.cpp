@@ -160,6 +160,37 @@ TEST_F(PrintedPage, BandsInDisplayOrderUnderTheHeaderWithAxisAndFooter) {
     EXPECT_EQ(bands.back().yb, m.bottomMargin);
 }
 
+TEST_F(PrintedPage, ManyTracesKeepTheirCurvesOutOfTheTimeAxis) {
+    scene.display.Clear();
+    PrintToPdf("axis.pdf", QStringLiteral("Header"));
+    const QImage axisOnly =
+        PdfImage(dir.filePath(QStringLiteral("axis.pdf")), dir.filePath(QStringLiteral("axis")));
+    const PrintMetrics &m = job->Metrics();
+    // The tick labels under the lowest band, right of the scale bars and above the footer (whose
+    // time may differ between the pages): what traces add there is a curve in the axis.
+    const int top = m.pageHeight - m.bottomMargin + 2, bottom = top + m.MmY(15);
+    const int left = m.leftMargin + m.MmX(1);
+    for (int count : {29, 40}) {
+        SCOPED_TRACE(std::to_string(count) + " traces");
+        scene.display.Clear();
+        while (scene.display.GetCount() < count) {
+            const std::string name = "S" + std::to_string(scene.display.GetCount());
+            scene.display.Append(scene.AddSquareWave(name.c_str(), "BHZ"));
+        }
+        const std::string file = "many" + std::to_string(count);
+        const QString path = PrintToPdf((file + ".pdf").c_str(), QStringLiteral("Header"));
+        const QImage page = PdfImage(path, dir.filePath(QString::fromStdString(file)));
+        ASSERT_EQ(page.size(), axisOnly.size());
+        int changed = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < page.width(); ++x)
+                changed += Dark(page, x, y) != Dark(axisOnly, x, y) ? 1 : 0;
+        EXPECT_EQ(changed, 0);
+        // Bands this low cannot hold a trace's two amplitude numbers apart.
+        EXPECT_EQ(PdfText(path).find("1000"), std::string::npos);
+    }
+}
+
 TEST_F(PrintedPage, NothingDisplayedPrintsHeaderAxisAndFooterOnly) {
     scene.display.Clear();
     const QString path = PrintToPdf("empty.pdf", QStringLiteral("Nothing selected"));

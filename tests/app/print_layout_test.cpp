@@ -2,6 +2,7 @@
 
 #include "app/print_layout.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -73,6 +74,102 @@ TEST(PrintLayout, FourBandsOnAPage2800PixelsHighAt12PixelsPerMm) {
     // Position 0 sits directly on the time axis; the top band ends right under the header.
     EXPECT_EQ(bands.back().yb, m.bottomMargin);
     EXPECT_EQ(m.pageHeight - (bands.front().yb + 526), m.topMargin + 96);
+}
+
+namespace {
+
+// A4 landscape at 300 pixels per inch: 11.81 pixels per millimetre, not a whole number.
+PrintMetrics A4At300Dpi() {
+    PrintMetrics m;
+    EXPECT_TRUE(PrintMetricsOf(3508, 2480, 297, 210, &m));
+    return m;
+}
+
+// The height of the header line on that page: the 8 mm font, 94 pixels.
+constexpr int32_t kA4HeaderHeight = 94;
+
+// The failures of the running test so far. A loop over the bands of a long page stops at the
+// first faulty band: the rest would repeat it.
+int Failures() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+// What holds for the bands of any page: in display order from the top, each inside its share
+// of the page and below the one above, the plot inside its band and upright, the scale bar's
+// ends inside the band and in order.
+void ExpectBandsInOrder(const PrintMetrics &m, int32_t header, int count, int32_t minPlot) {
+    const std::vector<PrintBand> bands = PrintBands(m, header, count);
+    ASSERT_EQ(bands.size(), size_t(count));
+    const int32_t share = std::max(PrintBandHeight(m, header, count), 0);
+    const int32_t H = m.pageHeight;
+    const int failedBefore = Failures();
+    for (size_t i = 0; i < bands.size() && Failures() == failedBefore; ++i) {
+        const PrintBand &b = bands[i];
+        SCOPED_TRACE("band " + std::to_string(b.position));
+        EXPECT_EQ(b.position, count - 1 - int(i));
+        EXPECT_EQ(b.yb, m.bottomMargin + b.position * share);
+        EXPECT_LE(b.yt, b.yb + share) << "the band leaves its share";
+        EXPECT_EQ(b.band.lower, b.yb);
+        EXPECT_EQ(b.band.upper, b.yt);
+        EXPECT_GE(b.plot.lower, b.yb);
+        EXPECT_LE(b.plot.upper, b.yt);
+        EXPECT_GE(b.plot.upper - b.plot.lower, minPlot);
+        EXPECT_LE(b.barTop, b.barBottom) << "the scale bar's ends cross";
+        EXPECT_GE(b.barTop, H - b.yt);
+        EXPECT_LE(b.barBottom, H - b.yb);
+        if (i > 0) {
+            EXPECT_LE(b.yt, bands[i - 1].yb) << "overlaps the band above";
+        }
+    }
+    if (!bands.empty()) {
+        EXPECT_EQ(bands.back().yb, m.bottomMargin);
+        EXPECT_LE(bands.front().yt, std::max(H - m.topMargin - header, m.bottomMargin));
+    }
+}
+
+} // namespace
+
+TEST(PrintLayout, ManyTracesOnA4At300DpiKeepEveryPlotUpright) {
+    const PrintMetrics m = A4At300Dpi();
+    ASSERT_FLOAT_EQ(m.pxPerMmY, 2480.0f / 210.0f);
+    const int32_t H = m.pageHeight;
+    // With one or four traces there is room for the full 5 mm gap and the layout is the one of
+    // the formula; from 29 traces on the gap gives way until the plot is the least one.
+    const struct {
+        int count;
+        bool fullGap;
+    } cases[] = {{1, true}, {4, true}, {29, false}, {40, false}, {100, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " traces");
+        ExpectBandsInOrder(m, kA4HeaderHeight, c.count, kPrintMinPlotHeight);
+        const int32_t share = PrintBandHeight(m, kA4HeaderHeight, c.count);
+        const int failedBefore = Failures();
+        for (const PrintBand &b : PrintBands(m, kA4HeaderHeight, c.count)) {
+            if (Failures() != failedBefore)
+                break;
+            if (c.fullGap) {
+                EXPECT_EQ(b.yt, int32_t(float(b.yb + share) - 5.0f * m.pxPerMmY));
+                EXPECT_EQ(b.plot.lower, b.yb + 1);
+                EXPECT_EQ(b.plot.upper, b.yt - 1);
+                EXPECT_EQ(b.barTop, H - b.yt + 8);
+                EXPECT_EQ(b.barBottom, H - b.yb - 8);
+            } else {
+                EXPECT_EQ(b.plot.upper - b.plot.lower, kPrintMinPlotHeight)
+                    << "the gap gives way no more than the least plot needs";
+            }
+        }
+    }
+}
+
+TEST(PrintLayout, MoreTracesThanRowsOrNoRoomLeftStillGiveOrderedBands) {
+    const PrintMetrics m = A4At300Dpi();
+    // A share of 2, 1 or 0 pixels cannot hold the least plot: it stays upright all the same.
+    for (int count : {600, 1000, 3000}) {
+        SCOPED_TRACE(std::to_string(count) + " traces");
+        ExpectBandsInOrder(m, kA4HeaderHeight, count, 0);
+    }
+    SCOPED_TRACE("a header as high as the page");
+    ExpectBandsInOrder(m, m.pageHeight, 3, 0);
 }
 
 TEST(PrintLayout, NoDisplayedTraceGivesNoBand) {
