@@ -1,6 +1,9 @@
 #include "display/load_cycle.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <system_error>
 
 #include "vex/vex.h"
@@ -16,6 +19,16 @@ int64_t NowNs() {
 
 bool Displayable(const VEX_GENERIC_TS *packet) {
     return packet->desc.type == VEX_DATA_INT16 || packet->desc.type == VEX_DATA_INT32;
+}
+
+// Why the request could not be started when no connection attempt reported a failure: a port
+// the transport refuses before trying, or a connection that failed after it was made.
+std::string ConnectFailure(int port, int error) {
+    if (port < 1 || port > 65535)
+        return "port " + std::to_string(port) + " is outside 1..65535";
+    if (error == 0)
+        return "the connection failed";
+    return std::string("the connection failed: ") + std::strerror(error);
 }
 
 } // namespace
@@ -50,6 +63,7 @@ void CLoadCycle::Start(std::function<void()> onEnded) {
         m_worker = std::thread(&CLoadCycle::Run, this);
     } catch (const std::system_error &e) {
         logioMsg(m_settings.log, 6, "LoadData: no thread for the fetch: %s", e.what());
+        m_noConnectionReason = std::string("no thread for the fetch: ") + e.what();
         m_end.store(LoadEnd::NoConnection, std::memory_order_release);
         m_finished.store(true, std::memory_order_release);
         if (m_onEnded)
@@ -91,7 +105,34 @@ LoadProgress CLoadCycle::Progress() const {
         p.seconds = double(m_elapsedNs.load()) * 1e-9;
     else if (start != 0)
         p.seconds = double(NowNs() - start) * 1e-9;
+    std::lock_guard<std::mutex> guard(m_attemptLock);
+    p.attempt = m_attemptText;
+    p.failedAttempts = m_failedAttempts;
     return p;
+}
+
+std::string CLoadCycle::FailureMessage() const {
+    const LoadEnd end = End();
+    if ((end != LoadEnd::NoConnection && end != LoadEnd::Stalled) || m_packets.load() != 0)
+        return {};
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> guard(m_attemptLock);
+        if (m_failedAttempts > 0) {
+            reason = weftFailureReason(m_lastAttempt);
+            // A name that does not resolve is asked once: a count would only distract.
+            if (m_lastAttempt.stage != WeftAttemptStage::Lookup)
+                reason += " (" + std::to_string(m_failedAttempts) +
+                          (m_failedAttempts == 1 ? " attempt)" : " attempts)");
+        }
+    }
+    // A fetch that stalled on a working connection (a server sending nothing useful) did not
+    // fail to connect.
+    if (reason.empty() && end == LoadEnd::Stalled)
+        return {};
+    if (reason.empty())
+        reason = m_noConnectionReason;
+    return "No data from " + m_server + ":" + std::to_string(m_port) + ": " + reason + ".";
 }
 
 void CLoadCycle::Deliver() {
@@ -151,10 +192,21 @@ LoadEnd CLoadCycle::Fetch() {
     par.lp = m_settings.log;
     par.resumeDelayMs = m_settings.resumeDelayMs;
     par.attr.cancel = &m_cancel;
+    par.attr.delay = m_settings.retryDelayMs;
+    // The VEX connection keeps these attributes for its reconnections, so the attempts after a
+    // lost connection are reported here as well. Called on this thread.
+    par.attr.onFailedAttempt = [this](const WeftAttemptReport &report) {
+        NoteFailedAttempt(report);
+    };
     VexConnectionPtr vc(vexInitiateDataRequest(m_server.c_str(), &par, m_request.get()));
+    const int error = errno;
     m_request.reset();
-    if (!vc)
-        return m_cancel.load() ? StoppedReason() : LoadEnd::NoConnection;
+    if (!vc) {
+        if (m_cancel.load())
+            return StoppedReason();
+        m_noConnectionReason = ConnectFailure(m_port, error);
+        return LoadEnd::NoConnection;
+    }
     return ReadPackets(vc.get());
 }
 
@@ -164,6 +216,7 @@ LoadEnd CLoadCycle::ReadPackets(VEX_CONNECTION *vc) {
         VEX_GENERIC_TS *packet = vexReadGenericTS(vc, &status);
         switch (status) {
         case VEX_READ_PACKET:
+            ForgetFailedAttempts(); // the connection works again: old complaints are void
             m_bytes.fetch_add(WEFT_PREAMBLE_LEN + vc->frame.len + WEFT_SIGPREAMBLE_LEN +
                                   vc->frame.siglen,
                               std::memory_order_relaxed);
@@ -177,9 +230,13 @@ LoadEnd CLoadCycle::ReadPackets(VEX_CONNECTION *vc) {
         case VEX_READ_AGAIN:
             // A packet that could not be decoded leaves the connection open: read on at once.
             // With no connection the reader would contact the server again at once, over and
-            // over; give it the resume delay first.
-            if (!vc->weft &&
-                !PauseUnlessCancelled(std::chrono::milliseconds(m_settings.resumeDelayMs)))
+            // over; give it the resume delay first. A name that stopped resolving will not
+            // resolve on the next try either.
+            if (vc->weft)
+                break;
+            if (NameDoesNotResolve())
+                return LoadEnd::NoConnection;
+            if (!PauseUnlessCancelled(std::chrono::milliseconds(m_settings.resumeDelayMs)))
                 return StoppedReason();
             break;
         }
@@ -203,6 +260,30 @@ void CLoadCycle::File(const VEX_GENERIC_TS *packet) {
     }
     m_packets.fetch_add(1, std::memory_order_relaxed);
     m_samples.fetch_add(uint64_t(trace.m_segments.back()->m_count), std::memory_order_relaxed);
+}
+
+void CLoadCycle::NoteFailedAttempt(const WeftAttemptReport &report) {
+    std::string text;
+    try {
+        text = weftAttemptText(report);
+    } catch (const std::bad_alloc &) {
+        // The count and the reason's parts are still kept; only the line goes without.
+    }
+    std::lock_guard<std::mutex> guard(m_attemptLock);
+    m_lastAttempt = report;
+    m_attemptText.swap(text);
+    ++m_failedAttempts;
+}
+
+void CLoadCycle::ForgetFailedAttempts() {
+    std::lock_guard<std::mutex> guard(m_attemptLock);
+    m_failedAttempts = 0;
+    m_attemptText.clear();
+}
+
+bool CLoadCycle::NameDoesNotResolve() const {
+    std::lock_guard<std::mutex> guard(m_attemptLock);
+    return m_failedAttempts > 0 && m_lastAttempt.stage == WeftAttemptStage::Lookup;
 }
 
 bool CLoadCycle::PauseUnlessCancelled(std::chrono::milliseconds pause) {

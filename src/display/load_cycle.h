@@ -11,7 +11,10 @@
 //      filed for the stall limit, raises the reader's cancel flag; the fetch then ends within
 //      about 100 ms, from a frame wait, a pause before reconnecting or a connection attempt
 //      alike. A lost connection is resumed by the reader itself; a server that can't be reached
-//      again is retried after the resume delay until the stall limit ends the fetch.
+//      again is retried after the resume delay until the stall limit ends the fetch. A server
+//      name that does not resolve ends the fetch at once: asking again would not help. Every
+//      failed connection attempt is kept (the latest, and a count since a packet last arrived)
+//      so that the user can be told why nothing arrives, while it goes on and at the end.
 //   3. Deliver, on the user-interface thread once Finished, moves what arrived into the traces.
 //      Discard instead gives the traces their (emptied) storage back.
 //
@@ -39,6 +42,8 @@
 struct LoadSettings {
     LOGIO *log = nullptr; ///< the client's messages; null: standard output, failures only
     uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS; ///< pause before contacting the server again
+    /// Pause between the attempts of one connection to a server that refuses or does not answer.
+    uint32_t retryDelayMs = WEFT_ATTR{}.delay;
     /// The fetch is abandoned (keeping what arrived) when no samples have been filed for this
     /// long: an unreachable server, one that refuses the request on every reconnection, or one
     /// that sends only packets that are dropped or refused. Zero: wait until cancelled.
@@ -63,6 +68,10 @@ struct LoadProgress {
     uint64_t bytes = 0;   ///< bytes of the packet frames received, as they came over the wire
     double seconds = 0.0; ///< since Start, up to the end of the fetch
     bool finished = false;
+    /// The latest failed connection attempt since a packet last arrived, as the user reads it
+    /// ("connection refused by host:port, retrying in 10 s, attempt 3"); empty when none.
+    std::string attempt;
+    uint32_t failedAttempts = 0; ///< failed connection attempts since a packet last arrived
 };
 
 /// One fetch of the view window for a list of traces.
@@ -90,6 +99,11 @@ public:
     LoadProgress Progress() const;
     /// How the fetch ended; Running until then.
     LoadEnd End() const { return m_end.load(std::memory_order_acquire); }
+    /// After Finished: why no data came, for a fetch that ended without any because the server
+    /// could not be reached ("No data from host:port: connection refused by host:port (3
+    /// attempts)."). Empty for every other end: complete (with data or none), cancelled, or
+    /// with packets filed.
+    std::string FailureMessage() const;
 
     /// Phase 3, after Finished: gives every trace the segments received for it, in arrival
     /// order, with their storage. Waits for the worker if it is still ending. Call once.
@@ -102,6 +116,9 @@ private:
     LoadEnd Fetch();
     LoadEnd ReadPackets(VEX_CONNECTION *vc);
     void File(const VEX_GENERIC_TS *packet);
+    void NoteFailedAttempt(const WeftAttemptReport &report);
+    void ForgetFailedAttempts();
+    bool NameDoesNotResolve() const;
     bool PauseUnlessCancelled(std::chrono::milliseconds pause);
     LoadEnd StoppedReason() const;
     void Watch();
@@ -129,6 +146,14 @@ private:
     std::atomic<int64_t> m_startNs{0}; // steady clock; 0 until Start
     std::atomic<int64_t> m_elapsedNs{0};
     bool m_handedBack = false;
+    // Written by the worker before Finished, read after it.
+    std::string m_noConnectionReason;
+
+    // The latest failed connection attempt; written on the worker, read by Progress anywhere.
+    mutable std::mutex m_attemptLock;
+    WeftAttemptReport m_lastAttempt;
+    std::string m_attemptText;
+    uint32_t m_failedAttempts = 0; // since a packet last arrived
 
     mutable std::mutex m_lock; // guards nothing but the waits below
     mutable std::condition_variable m_wake;

@@ -28,16 +28,21 @@ CLoadProgressPanel::CLoadProgressPanel(QWidget *parent, std::function<void()> on
 }
 
 QString CLoadProgressPanel::ProgressText(const LoadProgress &progress) {
-    return QStringLiteral("Loading data: %1 packets, %2 samples, %3 s")
-        .arg(progress.packets)
-        .arg(progress.samples)
-        .arg(progress.seconds, 0, 'f', 1);
+    QString text = QStringLiteral("Loading data: %1 packets, %2 samples, %3 s")
+                       .arg(progress.packets)
+                       .arg(progress.samples)
+                       .arg(progress.seconds, 0, 'f', 1);
+    // Why nothing arrives, while the connection attempts go on.
+    if (!progress.attempt.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(progress.attempt);
+    return text;
 }
 
 void CLoadProgressPanel::SetProgress(const LoadProgress &progress) {
     m_text->setText(ProgressText(progress));
-    // The text only grows; the panel follows it.
-    if (sizeHint().width() > width())
+    // The counters only grow, and the panel with them; the attempt line comes and goes.
+    const QSize wanted = sizeHint();
+    if (wanted.width() > width() || wanted.height() != height())
         Place();
 }
 

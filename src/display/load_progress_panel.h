@@ -1,7 +1,8 @@
 #pragma once
 // CLoadProgressPanel: the small panel the trace window shows over its traces while a load runs
 // longer than a moment: packets and samples received so far, the time since the load started,
-// and a Cancel button that ends the load with whatever has arrived.
+// below them the latest failed connection attempt while the server can't be reached, and a
+// Cancel button that ends the load with whatever has arrived.
 
 #include <functional>
 
@@ -20,7 +21,8 @@ public:
 
     /// Shows the counters of progress.
     void SetProgress(const LoadProgress &progress);
-    /// The text the panel shows for progress.
+    /// The text the panel shows for progress: the counters, and on a second line the latest
+    /// failed connection attempt when there is one.
     static QString ProgressText(const LoadProgress &progress);
     /// Centres the panel in the top half of its parent at its preferred size.
     void Place();

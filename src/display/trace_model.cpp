@@ -58,6 +58,7 @@ void CTraceModel::BuildTraces() {
 void CTraceModel::LoadData(unsigned followUp) {
     followUp |= AbandonLoad();
     m_followUp = followUp;
+    m_loadFailure.clear(); // a complaint about an older load no longer applies
     m_load = std::make_unique<CLoadCycle>(m_traces, m_viewBegin, m_viewEnd, g_serverName,
                                           g_serverPort, m_loadSettings);
     SetBusy(true);
@@ -70,6 +71,7 @@ bool CTraceModel::FinishLoad() {
     m_load->Deliver();
     m_lastLoadEnd = m_load->End();
     m_lastProgress = m_load->Progress();
+    m_loadFailure = m_load->FailureMessage();
     m_load.reset();
     // The preview's overview is drawn from the loaded samples: new samples rebuild it, whatever
     // moved the view window.
@@ -101,6 +103,12 @@ LoadEnd CTraceModel::LoadDataAndWait(unsigned followUp) {
 void CTraceModel::CancelLoad() {
     if (m_load)
         m_load->Cancel();
+}
+
+std::string CTraceModel::TakeLoadFailure() {
+    std::string text;
+    text.swap(m_loadFailure);
+    return text;
 }
 
 LoadProgress CTraceModel::GetLoadProgress() const {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/channel_set.h"
@@ -75,6 +76,10 @@ public:
     LoadProgress GetLoadProgress() const;
     /// How the last finished load ended; Running while none has.
     LoadEnd GetLastLoadEnd() const { return m_lastLoadEnd; }
+    /// Why the last finished load brought no data because the server could not be reached
+    /// (CLoadCycle::FailureMessage), once: the text is cleared by this call and by the start of
+    /// another load. Empty when there is nothing to tell.
+    std::string TakeLoadFailure();
 
     /// Sets the extent to the span of the loaded segments, one second wider at each end;
     /// -2.0 .. 0.0 when nothing is loaded.
@@ -128,5 +133,6 @@ private:
     unsigned m_followUp = kAfterNothing;
     LoadEnd m_lastLoadEnd = LoadEnd::Running;
     LoadProgress m_lastProgress;
+    std::string m_loadFailure;
     bool m_busy = false;
 };

@@ -279,6 +279,7 @@ private:
     void ConnectModel();
     void OnBusy(bool busy);
     void OnProgressTick();
+    void ReportLoadFailure();
     void UpdateCursor();
 
     TraceScene Scene() const;

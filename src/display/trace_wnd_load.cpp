@@ -1,12 +1,13 @@
 // The trace window's side of the load cycle: the selection dialog, the view window commands,
-// the hand-over of a finished load to the user-interface thread, and the progress panel with its
-// Cancel button while a load runs.
+// the hand-over of a finished load to the user-interface thread, the progress panel with its
+// Cancel button while a load runs, and the message box for a load that found no server.
 
 #include "display/trace_wnd.h"
 
 #include <QMetaObject>
 
 #include "display/load_progress_panel.h"
+#include "platform/message_box.h"
 
 void CTraceWnd::ConnectModel() {
     m_model.m_onRedraw = [this] { Redraw(); };
@@ -17,7 +18,12 @@ void CTraceWnd::ConnectModel() {
     // replaced this one finds nothing ended and does nothing.
     m_model.m_onLoadEnded = [this] {
         QMetaObject::invokeMethod(
-            this, [this] { m_model.FinishLoad(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_model.FinishLoad();
+                ReportLoadFailure();
+            },
+            Qt::QueuedConnection);
     };
     m_progressTimer.setInterval(100);
     QObject::connect(&m_progressTimer, &QTimer::timeout, this, [this] { OnProgressTick(); });
@@ -43,6 +49,14 @@ void CTraceWnd::OnProgressTick() {
         m_progress->show();
         m_progress->raise();
     }
+}
+
+// After the follow-up has redrawn the (empty) traces, so that the box covers the picture the
+// user will be left with. A load that ended through Fit's wait is reported here as well.
+void CTraceWnd::ReportLoadFailure() {
+    const std::string text = m_model.TakeLoadFailure();
+    if (!text.empty())
+        ErrorMessage(this, QString::fromStdString(text), QStringLiteral("Quaver"));
 }
 
 void CTraceWnd::UpdateCursor() {

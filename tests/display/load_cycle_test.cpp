@@ -325,7 +325,130 @@ TEST_F(LoadCycle, UnreachableServerCanBeCancelled) {
     ASSERT_TRUE(model.WaitForLoad(10s));
     EXPECT_LT(Clock::now() - cancelled, 2s);
     EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Cancelled);
+    EXPECT_EQ(model.TakeLoadFailure(), ""); // the user knows why it ended
 }
+
+// While a refused server is tried again, each failed attempt shows in the progress; the load
+// then ends at the stall limit saying why nothing came.
+TEST_F(LoadCycle, RefusedServerShowsEachAttemptAndEndsWithTheReason) {
+    const int port = ClosedPort();
+    UseServer(port);
+    model.m_loadSettings.retryDelayMs = 20;
+    model.m_loadSettings.stallLimit = 600ms;
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    model.ApplySelection(cat.catalog, kT0, kT0 + 60);
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    LoadProgress running;
+    ASSERT_TRUE(Eventually([&] {
+        running = model.GetLoadProgress();
+        return running.finished || running.failedAttempts >= 2;
+    }));
+    ASSERT_FALSE(running.finished) << "no failed attempt was reported while the load ran";
+    EXPECT_EQ(running.attempt.rfind(
+                  "connection refused by " + where + ", retrying in 20 ms, attempt ", 0),
+              0u)
+        << running.attempt;
+
+    ASSERT_TRUE(model.WaitForLoad(10s));
+    EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Stalled);
+    const LoadProgress last = model.GetLoadProgress();
+    EXPECT_GE(last.failedAttempts, running.failedAttempts);
+    EXPECT_EQ(model.TakeLoadFailure(), "No data from " + where + ": connection refused by " +
+                                           where + " (" + std::to_string(last.failedAttempts) +
+                                           " attempts).");
+    EXPECT_EQ(model.TakeLoadFailure(), ""); // told once
+}
+
+// A server that comes up while the load is trying: the complaint goes once data arrives, and a
+// load that completes has nothing to tell.
+TEST_F(LoadCycle, ServerThatComesUpLateClearsTheAttemptLine) {
+    const int port = ClosedPort();
+    UseServer(port);
+    model.m_loadSettings.retryDelayMs = 20;
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    model.ApplySelection(cat.catalog, kT0, kT0 + 60);
+    ASSERT_TRUE(Eventually([&] { return !model.GetLoadProgress().attempt.empty(); }));
+
+    KeptLog serverLog("server");
+    HalodConfig config = Streams();
+    config.port = port;
+    config.log = &serverLog.log;
+    HalodServer server(config);
+    ASSERT_EQ(server.start(), port) << server.error();
+    ASSERT_TRUE(model.WaitForLoad(20s));
+    server.stop();
+    EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
+    EXPECT_FALSE(model.m_traces[0]->m_segments.empty());
+    const LoadProgress last = model.GetLoadProgress();
+    EXPECT_EQ(last.attempt, "");
+    EXPECT_EQ(last.failedAttempts, 0u);
+    EXPECT_EQ(model.TakeLoadFailure(), "");
+}
+
+// After a lost connection the reconnection attempts are reported too, and a load that brought
+// data has nothing to complain about when it ends.
+TEST_F(LoadCycle, LostServerShowsTheReconnectionAttempts) {
+    HalodConfig config = Streams();
+    config.packetSamples = 100;
+    config.packetDelayMs = 20;
+    auto server = std::make_unique<LoadServer>(config);
+    const int port = server->Port();
+    UseServer(port);
+    model.m_loadSettings.retryDelayMs = 20;
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    model.ApplySelection(cat.catalog, kT0, kT0 + kSpan);
+    ASSERT_TRUE(Eventually([&] { return model.GetLoadProgress().packets >= 3; }));
+    EXPECT_EQ(model.GetLoadProgress().attempt, "");
+    server.reset();
+    const std::string refused = "connection refused by 127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(Eventually([&] { return model.GetLoadProgress().attempt.rfind(refused, 0) == 0; }))
+        << model.GetLoadProgress().attempt;
+    model.CancelLoad();
+    ASSERT_TRUE(model.WaitForLoad(10s));
+    EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Cancelled);
+    EXPECT_EQ(model.TakeLoadFailure(), "");
+}
+
+struct Unaskable {
+    const char *name;
+    const char *host;
+    int port;
+    std::string message; // "{}" stands for host:port
+    uint32_t attempts;   // connection attempts reported
+};
+
+class ServerThatCannotBeAsked : public LoadCycle,
+                                public ::testing::WithParamInterface<Unaskable> {};
+
+// Nothing to retry: the load ends at once, with the reason.
+TEST_P(ServerThatCannotBeAsked, EndsAtOnceSayingWhy) {
+    const Unaskable c = GetParam();
+    UseServer(c.port);
+    g_serverName = c.host;
+    model.m_loadSettings.retryDelayMs = 20;
+    TestCatalogue cat;
+    cat.Add("ABC", "BHZ", "00", 100.0, true);
+    const auto start = Clock::now();
+    EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::NoConnection);
+    EXPECT_LT(Clock::now() - start, 1s);
+    std::string expected = c.message;
+    expected.replace(expected.find("{}"), 2, std::string(c.host) + ":" + std::to_string(c.port));
+    EXPECT_EQ(model.TakeLoadFailure(), expected);
+    EXPECT_EQ(model.GetLoadProgress().failedAttempts, c.attempts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerThatCannotBeAsked,
+    ::testing::Values(Unaskable{"NameDoesNotResolve", "no-such-host.invalid", VEX_DEFAULT_PORT,
+                                "No data from {}: server name no-such-host.invalid does not "
+                                "resolve.",
+                                1},
+                      Unaskable{"PortZero", "127.0.0.1", 0,
+                                "No data from {}: port 0 is outside 1..65535.", 0}),
+    [](const ::testing::TestParamInfo<Unaskable> &info) { return std::string(info.param.name); });
 
 TEST_F(LoadCycle, ServerSendingOnlyHeartbeatsEndsAtTheStallLimit) {
     HalodConfig config = Streams();

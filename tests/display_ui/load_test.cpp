@@ -1,6 +1,7 @@
 // The trace window against an in-process halod: choosing channels, the view window moved and
 // zoomed by the mouse with the loads that follow, the progress panel and its Cancel button, and
-// servers that are not there, refuse, or go away in the middle of a load.
+// servers that are not there, refuse, or go away in the middle of a load, with the message box
+// that says why no data came.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -55,14 +56,35 @@ size_t SegmentCount(const CTraceWnd &wnd) {
     return n;
 }
 
+// A message box as the window asked for it, with what the window showed at that moment.
+struct ShownBox {
+    MessageBoxRequest request;
+    bool loading;
+    TimeWindow extent;
+};
+
 class Loading : public WndTest {
 protected:
+    void SetUp() override {
+        WndTest::SetUp();
+        PlatformSetMessageBoxHook([this](const MessageBoxRequest &request) {
+            boxes.push_back({request, wnd->IsLoading(), wnd->Extent()});
+            return int(IDOK);
+        });
+        PlatformSetBeepHook([](unsigned) {});
+    }
+    void TearDown() override {
+        PlatformSetMessageBoxHook({});
+        PlatformSetBeepHook({});
+        WndTest::TearDown();
+    }
     void UseServer(int port, std::chrono::milliseconds stallLimit = 20s) {
         g_serverName = "127.0.0.1";
         g_serverPort = port;
         LoadSettings &settings = wnd->Model().m_loadSettings;
         settings.log = &clientLog.log;
         settings.resumeDelayMs = 10;
+        settings.retryDelayMs = 50;
         settings.stallLimit = stallLimit;
     }
     // The selection dialog's outcome: OK with the channels of cat and begin .. end.
@@ -88,9 +110,22 @@ protected:
         ASSERT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);
     }
 
+    // Waits for the load to end; true in *seen when the progress panel's text contained part
+    // meanwhile.
+    bool WaitLoadedWatchingPanel(const QString &part, bool *seen, int ms = 30000) {
+        *seen = false;
+        return QTest::qWaitFor(
+            [&] {
+                *seen = *seen || wnd->ProgressPanel().Text().contains(part);
+                return !wnd->IsLoading();
+            },
+            ms);
+    }
+
     KeptLog clientLog{"client"};
     TestCatalogue cat;
     std::vector<TimeWindow> presets;
+    std::vector<ShownBox> boxes;
 };
 
 TEST_F(Loading, SelectChannelsLoadsThenDraws) {
@@ -251,7 +286,13 @@ TEST_F(Loading, ProgressPanelShowsTheLoadAndCancelKeepsWhatArrived) {
 
 struct DeadServer {
     const char *name;
-    bool refuse; // a halod that closes every connection; otherwise no server at all
+    bool refuse;      // a halod that closes every connection; otherwise no server at all
+    const char *host; // the server's name
+    // The message box's text begins with this and ends with end; the panel showed attempt
+    // during the load unless it is empty. "{}" stands for host:port in each.
+    const char *begin;
+    const char *end;
+    const char *attempt;
 };
 
 class DeadServers : public Loading, public testing::WithParamInterface<DeadServer> {};
@@ -264,9 +305,28 @@ TEST_P(DeadServers, EndTheLoadWithEmptyTraces) {
         server = std::make_unique<LoadServer>(config);
     }
     UseServer(server ? server->Port() : ClosedPort(), 1500ms);
+    g_serverName = GetParam().host;
+    const QString where = QStringLiteral("%1:%2").arg(GetParam().host).arg(g_serverPort);
+    auto expand = [&](const char *text) { return QString::fromUtf8(text).replace("{}", where); };
     cat.Add("SYN", "BHZ", "00", 20.0, true);
     Choose(kT0, kT0 + 60.0);
-    ASSERT_TRUE(WaitLoaded(30000));
+    bool attemptShown = false;
+    ASSERT_TRUE(WaitLoadedWatchingPanel(expand(GetParam().attempt), &attemptShown));
+    if (*GetParam().attempt != '\0') {
+        EXPECT_TRUE(attemptShown) << "last panel text: "
+                                  << wnd->ProgressPanel().Text().toStdString();
+    }
+
+    // One box, after the follow-up ran on the empty traces, saying which server and why.
+    ASSERT_EQ(boxes.size(), 1u);
+    const MessageBoxRequest &box = boxes[0].request;
+    EXPECT_EQ(box.caption, QStringLiteral("Quaver"));
+    EXPECT_EQ(box.icon, unsigned(MB_ICONERROR));
+    EXPECT_TRUE(box.text.startsWith(expand(GetParam().begin))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(expand(GetParam().end))) << box.text.toStdString();
+    EXPECT_FALSE(boxes[0].loading);
+    EXPECT_EQ(boxes[0].extent, (TimeWindow{-2.0, 0.0}));
+
     const LoadEnd end = wnd->Model().GetLastLoadEnd();
     EXPECT_TRUE(end == LoadEnd::NoConnection || end == LoadEnd::Stalled) << int(end);
     EXPECT_EQ(SegmentCount(*wnd), 0u);
@@ -278,10 +338,48 @@ TEST_P(DeadServers, EndTheLoadWithEmptyTraces) {
     EXPECT_FALSE(wnd->IsLoading());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeadServers,
-                         testing::Values(DeadServer{"Unreachable", false},
-                                         DeadServer{"Refusing", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeadServers,
+    testing::Values(DeadServer{"Unreachable", false, "127.0.0.1",
+                               "No data from {}: connection refused by {} (", " attempts).",
+                               "\nconnection refused by {}, retrying in 50 ms, attempt "},
+                    DeadServer{"Refusing", true, "127.0.0.1",
+                               "No data from {}: {} accepted the connection but did not "
+                               "complete the handshake (",
+                               " attempts).", "\n{} accepted the connection but did not complete"},
+                    DeadServer{"UnknownName", false, "no-such-host.invalid",
+                               "No data from {}: server name no-such-host.invalid does "
+                               "not resolve.",
+                               "not resolve.", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Only a load that ended for want of a server says so: not one the user cancelled, not one a
+// newer load replaced, not one that completed, even without data.
+TEST_F(Loading, CancelledReplacedAndCompletedLoadsBringNoBox) {
+    LoadServer server(Streams());
+    UseServer(ClosedPort(), 1500ms);
+    const QString refused =
+        QStringLiteral("\nconnection refused by 127.0.0.1:%1").arg(g_serverPort);
+    const CLoadProgressPanel &panel = wnd->ProgressPanel();
+    cat.Add("SYN", "BHZ", "00", 20.0, true);
+    Choose(kT0 - 600.0, kT0 - 60.0); // before the streams begin
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel.isVisible() && panel.Text().contains(refused); }));
+    QTest::mouseClick(panel.CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitLoaded(10000));
+    EXPECT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Cancelled);
+
+    // Refused again, then replaced by a load from the server that is there.
+    Choose(kT0 - 600.0, kT0 - 60.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.Text().contains(refused); }));
+    g_serverPort = server.Port();
+    wnd->LoadData();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);
+    EXPECT_EQ(SegmentCount(*wnd), 0u);
+    QTest::qWait(50); // the replaced load's end is posted too
+    EXPECT_TRUE(boxes.empty()) << boxes[0].request.text.toStdString();
+}
 
 TEST_F(Loading, ServerLostInTheMiddleEndsWithWhatArrived) {
     HalodConfig config = Streams();
