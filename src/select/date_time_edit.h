@@ -33,7 +33,8 @@ public:
     /// month, hour 0..23, minute and second 0..59).
     bool IsValid() const;
 
-    /// Shows time stamp t: whole seconds after rounding to the millisecond.
+    /// Shows time stamp t: whole seconds after rounding to the millisecond. A time the field
+    /// cannot show (TimeFitsField) shows as 1970-01-01 00:00:00, like an unset interval.
     void SetTime(double t);
     /// The time stamp of the text; false, with t untouched, when the text is not valid.
     bool GetTime(double *t) const;

@@ -102,11 +102,12 @@ bool CDateTimeField::IsValid() const
 
 void CDateTimeField::SetTime(double t)
 {
-    int year = 0, yday = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    utilSplitTime(t, &year, &yday, &hour, &minute, &second, &msec);
-    int month = 0, day = 0;
-    utilYdayToMonthDay(year, yday, &month, &day);
-    SetDateTime(year, month, day, hour, minute, second);
+    DateTimeFields f;
+    // A time the field cannot show would leave a text its own check refuses, and a dialog whose
+    // every way out reads that check; it shows as the unset interval does instead.
+    if (!SplitShownTime(t, &f))
+        SplitShownTime(0.0, &f);
+    m_text = DateTimeFieldText(m_format, f);
 }
 
 bool CDateTimeField::GetTime(double *t) const

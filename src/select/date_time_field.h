@@ -8,16 +8,6 @@
 
 #include "select/time_format.h"
 
-/// Calendar fields as the entry field shows them: month 1..12, day of month, 24-hour time.
-struct DateTimeFields {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
 /// True when the fields name a moment: month 1..12, day 1..length of the month (February 29 in
 /// a leap year), hour 0..23, minute and second 0..59. The year is not checked.
 bool IsValidDateTime(const DateTimeFields &f);
@@ -48,7 +38,8 @@ public:
     /// True when the text reads back completely and the fields name a moment.
     bool IsValid() const;
 
-    /// Shows a time stamp: whole seconds after rounding to the millisecond.
+    /// Shows a time stamp: whole seconds after rounding to the millisecond. A time the field
+    /// cannot show (TimeFitsField) shows as 1970-01-01 00:00:00, like an unset interval.
     void SetTime(double t);
     /// The time stamp of the text; false, with t untouched, when the text is not valid.
     bool GetTime(double *t) const;

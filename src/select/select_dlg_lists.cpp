@@ -43,8 +43,14 @@ const CChannelRow *RowOf(const CListCtrl &list, int item) {
     return static_cast<const CChannelRow *>(list.GetItemData(item));
 }
 
+// A span of 0 means the server holds no data; one the time fields cannot show is as good as
+// none, as putting it into a field would leave a time the field's own check refuses.
+bool SpanKnown(double t) {
+    return t > 0 && TimeFitsField(t);
+}
+
 QString SpanText(double t) {
-    return t > 0 ? QString::fromLatin1(FormatTime(t, g_timeFormat)) : QString();
+    return SpanKnown(t) ? QString::fromLatin1(FormatTime(t, g_timeFormat)) : QString();
 }
 
 // Rows by station name (case-sensitive), then by the channel's place in its station.
@@ -197,9 +203,9 @@ void CSelectDlg::OnChannelDoubleClick(QPoint point) {
     const CCatalogChannel *channel = station->FindChannel(code + "." + location);
     if (channel == nullptr)
         return;
-    if (channel->m_dataBegin > 0)
+    if (SpanKnown(channel->m_dataBegin))
         ShowFieldTime(*m_startField, channel->m_dataBegin);
-    if (channel->m_dataEnd > 0)
+    if (SpanKnown(channel->m_dataEnd))
         ShowFieldTime(*m_endField, channel->m_dataEnd);
 }
 

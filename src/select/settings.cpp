@@ -18,12 +18,14 @@ int g_outputByteOrder = 0;
 
 namespace {
 
-// A time from the file that is not a finite number would poison every conversion after it.
+// A time from the file that is not a number would poison every conversion after it, and one the
+// time fields cannot show would put a text in them that their own check refuses, so that no
+// button could leave the dialog: both read as unset.
 double ReadTime(const char *key, const char *file) {
     char text[31];
     GetPrivateProfileString(kConfigSection, key, "0.", text, sizeof text, file);
     const double t = std::atof(text);
-    return std::isfinite(t) ? t : 0.0;
+    return TimeFitsField(t) ? t : 0.0;
 }
 
 std::string TimeText(double t) {

@@ -40,8 +40,9 @@ void LoadConfigSettings(const char *file = kSettingsFile);
 /// The port "PORT" text stands for: its leading integer when that is a port (1..65535), else 0.
 int PortFromSetting(const std::string &text);
 
-/// Replaces a negative *end by "TIMEEND" and a negative *begin by "TIMEBEG" (0 when missing
-/// or not a finite number); fractions are kept.
+/// Replaces a negative *end by "TIMEEND" and a negative *begin by "TIMEBEG" (0 when missing,
+/// not a number, or outside the years 0000..9999 that the time fields show: TimeFitsField);
+/// fractions are kept.
 void LoadTimeSettings(double *begin, double *end, const char *file = kSettingsFile);
 /// Writes "TIMEEND" then "TIMEBEG" as whole seconds (cut toward zero); nothing (and true) when
 /// either time is negative. False with errno when the file could not be written.

@@ -5,6 +5,16 @@
 // a picture ("0" accepts one digit), a literal template ("_" marks a digit position, every other
 // character is a separator shared with the picture) and a read-back pattern in sscanf form.
 
+/// Calendar fields as the entry field shows them: month 1..12, day of month, 24-hour time.
+struct DateTimeFields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
 enum class TimeFormat : int {
     MonthDayYear = 0,    ///< 09.05.2007 13:46:40
     YearDayOfYear = 1,   ///< 2007.248-13:46:40
@@ -27,7 +37,16 @@ const char *TimeFormatTemplate(TimeFormat fmt);
 /// The sscanf pattern that reads the entry field back.
 const char *TimeFormatReadPattern(TimeFormat fmt);
 
+/// True when the entry field can show t and read back the second it shows: t, rounded to the
+/// millisecond, lies within 0000-01-01 00:00:00 .. 9999-12-31 23:59:59 UTC, the years that the
+/// field's four digits hold and its check accepts. False for anything else, NaN and infinities
+/// included: such a time is one the dialog treats as unset.
+bool TimeFitsField(double t);
+/// The calendar fields that the entry field and the list cells show for t: whole seconds after
+/// rounding to the millisecond. False, with all fields 0, when !TimeFitsField(t).
+bool SplitShownTime(double t, DateTimeFields *f);
+
 /// The time stamp t in fmt's list cell layout, whole seconds (rounded to the millisecond first,
 /// so .9996 shows the next second). The text lives in a per-thread buffer that the next call
-/// overwrites. A time outside the calendar the conversions know gives all-zero fields.
+/// overwrites. A time that does not fit the field (TimeFitsField) gives all-zero fields.
 const char *FormatTime(double t, TimeFormat fmt);

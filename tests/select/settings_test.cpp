@@ -117,6 +117,36 @@ TEST_F(SettingsFile, TimesReadWithTheirFractionAndSaveAsWholeSeconds) {
     EXPECT_STREQ(text, "new.example.org");
 }
 
+// A stored time the time fields cannot show (outside the years 0000..9999) reads as unset, as one
+// that is not a number does; every time they can show, before 1970 included, is kept.
+TEST_F(SettingsFile, StoredTimesOutsideTheFieldsYearsReadAsUnset) {
+    const struct {
+        const char *stored;
+        double read;
+    } cases[] = {
+        {"1189000000", 1189000000.0},
+        {"1e12", 0.0},
+        {"-1e12", 0.0},
+        {"1e15", 0.0},
+        {"253402300799", 253402300799.0}, // 9999-12-31 23:59:59
+        {"253402300800", 0.0},            // 10000-01-01 00:00:00
+        {"-62167219200", -62167219200.0}, // 0000-01-01 00:00:00
+        {"-62167219201", 0.0},            // the last second of year -1
+        {"-1e10", -1e10},                 // 1653: shown, so kept
+        {"inf", 0.0},
+        {"-inf", 0.0},
+        {"nan", 0.0},
+    };
+    for (const auto &c : cases) {
+        WriteWhole(m_file,
+                   std::string("[-CONFIG-]\nTIMEBEG=") + c.stored + "\nTIMEEND=" + c.stored + "\n");
+        double begin = -1, end = -1;
+        LoadTimeSettings(&begin, &end, File());
+        EXPECT_EQ(begin, c.read) << c.stored;
+        EXPECT_EQ(end, c.read) << c.stored;
+    }
+}
+
 TEST_F(SettingsFile, SavesThatCannotWriteSayWhyAndTheUserIsToldOncePerStreak) {
     // The folder of the file is a regular file: permissions do not matter, not even to root.
     WriteWhole(m_dir.File("folder"), "");

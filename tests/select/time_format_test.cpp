@@ -3,8 +3,10 @@
 #include "select/date_time_field.h"
 #include "select/time_format.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -144,6 +146,56 @@ TEST(DateTimeField, FieldAndTimeStampConvertBothWays)
     double untouched = 42;
     EXPECT_FALSE(broken.GetTime(&untouched));
     EXPECT_EQ(untouched, 42);
+}
+
+// The field's four digits and its check take the years 0000..9999: every time in them shows and
+// reads back as the whole second it was rounded to, in every format; a time outside them would
+// show a text the check refuses, so it fits nothing and shows as the unset interval (the epoch).
+TEST(DateTimeField, TimesFitTheFieldExactlyWithinTheYearsItsDigitsHold)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        double t;
+        bool fits;
+        double shown;     // the whole second shown, when it fits
+        const char *text; // format 0, when it fits
+    } cases[] = {
+        {-62167219200.0, true, -62167219200.0, "01.01.0000 00:00:00"}, // first second of year 0
+        {-62167219200.0004, true, -62167219200.0, "01.01.0000 00:00:00"},
+        {-62167219201.0, false, 0, nullptr},
+        {-62135596801.0, true, -62135596801.0, "12.31.0000 23:59:59"}, // year 0 is a leap year
+        {-62135596800.0004, true, -62135596800.0, "01.01.0001 00:00:00"},
+        {-1e10, true, -1e10, "02.10.1653 06:13:20"},
+        {-0.4, true, -1.0, "12.31.1969 23:59:59"}, // seconds are cut after the rounding
+        {253402300799.0, true, 253402300799.0, "12.31.9999 23:59:59"}, // last second of 9999
+        {253402300799.9994, true, 253402300799.0, "12.31.9999 23:59:59"},
+        {253402300799.9996, false, 0, nullptr}, // rounds into year 10000
+        {253402300800.0, false, 0, nullptr},
+        {1e12, false, 0, nullptr},
+        {-1e12, false, 0, nullptr},
+        {1e15, false, 0, nullptr},
+        {kInf, false, 0, nullptr},
+        {-kInf, false, 0, nullptr},
+        {std::nan(""), false, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::fixed << c.t);
+        EXPECT_EQ(TimeFitsField(c.t), c.fits);
+        if (c.fits) {
+            EXPECT_STREQ(FormatTime(c.t, TimeFormat::MonthDayYear), c.text);
+        }
+        for (int n = 0; n < kTimeFormatCount; ++n) {
+            CDateTimeField field;
+            field.SetFormat(TimeFormatFromInt(n));
+            field.SetTime(c.t);
+            if (n == 0) {
+                EXPECT_EQ(field.Text(), c.fits ? c.text : "01.01.1970 00:00:00");
+            }
+            double back = -1;
+            ASSERT_TRUE(field.GetTime(&back)) << "format " << n << ": " << field.Text();
+            EXPECT_EQ(back, c.fits ? c.shown : 0.0) << "format " << n << ": " << field.Text();
+        }
+    }
 }
 
 } // namespace

@@ -141,6 +141,40 @@ TEST_F(SelectDlgClose, EscTheCloseBoxAndExitSaveEverythingAndEndWithZero) {
     }
 }
 
+// Stored times that the fields cannot show read as unset: the fields hold the epoch, which their
+// check accepts, so every way out works (View data once a real interval is typed).
+TEST_F(SelectDlgClose, StoredTimesBeyondTheCalendarLeaveEveryWayOpen) {
+    enum class Way { ViewData, Exit, Esc, CloseBox };
+    for (Way way : {Way::ViewData, Way::Exit, Way::Esc, Way::CloseBox}) {
+        SCOPED_TRACE(int(way));
+        WritePrivateProfileString(kConfigSection, "TIMEBEG", "1e12", kSettingsFile);
+        WritePrivateProfileString(kConfigSection, "TIMEEND", "1e15", kSettingsFile);
+        CSelectDlg &dlg = OpenActive();
+        EXPECT_EQ(Field(IDC_START_TIME)->text(), QString("01.01.1970 00:00:00"));
+        EXPECT_EQ(Field(IDC_END_TIME)->text(), QString("01.01.1970 00:00:00"));
+        if (way == Way::ViewData) {
+            Type(IDC_START_TIME, "09052007134640");
+            Type(IDC_END_TIME, "09052007144640");
+            Click(IDC_VIEW_DATA);
+        } else if (way == Way::Exit) {
+            Click(IDC_EXIT);
+        } else if (way == Way::Esc) {
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        } else {
+            dlg.close();
+        }
+        EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), way == Way::ViewData ? IDOK : 0);
+        const IniMap ini = ReadIni();
+        EXPECT_EQ(ini.at("-CONFIG-/TIMEBEG"), way == Way::ViewData ? "1189000000" : "0");
+        EXPECT_EQ(ini.at("-CONFIG-/TIMEEND"), way == Way::ViewData ? "1189003600" : "0");
+        m_dlg.reset();
+        m_server->stop();
+        std::filesystem::remove("quaver.ini");
+    }
+}
+
 TEST_F(SelectDlgClose, SettingsThatCannotBeSavedAreReportedOnce) {
     NoteSettingsSave(true, 0); // ends a failure streak left by an earlier test
     CSelectDlg &dlg = OpenActive();

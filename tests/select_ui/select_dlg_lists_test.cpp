@@ -162,4 +162,30 @@ TEST_F(SelectDlgLists, ADoubleClickCopiesTheChannelsDataSpanIntoTheFields) {
     EXPECT_EQ(dlg.m_end, 200.0);
 }
 
+// A span the fields cannot show (1e15 s lies some 31 million years on) is as good as none: its
+// cells stay empty, and choosing the row leaves the fields as they were, so View data still closes.
+TEST_F(SelectDlgLists, ASpanBeyondTheCalendarStaysOutOfTheCellsAndTheFields) {
+    HalodSyntheticSpec far = Stream("STA3", "BHZ", "00", 1.0);
+    far.begin = 1e15;
+    far.end = 1e15 + 60;
+    StartServer({far});
+    AppendIni("[-STATIONS-]\nN=1\nSTATION0=STA3\n[STA3]\nN=1\nSelected=1\nCH0=BHZ\n"
+              "CH0.SpS=1.0000\nCH0.LCODE=00\nCH0.Selected=1\n");
+    CSelectDlg &dlg = Dialog(true, kStreamBegin, kStreamBegin + 60);
+    const int row = FindRow(Channels(), "STA3", "BHZ");
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(dlg.Catalog().FindStation("STA3")->FindChannel("BHZ.00")->m_dataBegin, 1e15)
+        << "the server reported the span";
+    EXPECT_EQ(Channels()->GetItemText(row, kColBegin), QString());
+    EXPECT_EQ(Channels()->GetItemText(row, kColEnd), QString());
+
+    QTest::mouseDClick(Channels()->viewport(), Qt::LeftButton, {}, RowPoint(Channels(), row, 60));
+    EXPECT_EQ(Field(IDC_START_TIME)->text(), QString("09.05.2007 13:46:40"));
+    EXPECT_EQ(Field(IDC_END_TIME)->text(), QString("09.05.2007 13:47:40"));
+    Click(IDC_VIEW_DATA);
+    EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(dlg.m_begin, kStreamBegin);
+}
+
 } // namespace
