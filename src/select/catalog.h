@@ -19,6 +19,8 @@
 // the station's name, as in files written before.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +36,37 @@ inline constexpr const char *kStationsSection = "-STATIONS-";
 inline constexpr size_t kCatalogCodeLen = 15;
 /// The location code that stands for a blank one.
 inline constexpr const char *kBlankLocation = "  ";
+/// Connection attempts a server query makes before it gives up, so that a server that is not
+/// there ends the query instead of keeping the user waiting.
+inline constexpr uint32_t kQueryConnectAttempts = 3;
+/// The pause between those attempts unless the catalogue is told otherwise.
+inline constexpr uint32_t kQueryRetryDelayMs = 10000;
+
+/// Why the last server query of a catalogue failed, for the words the user is shown.
+struct CQueryFailure {
+    enum class Cause {
+        None,        ///< the query succeeded, or none has run
+        Cancelled,   ///< the cancel flag ended it
+        Unreachable, ///< no connection: the name did not resolve, the port number is out of
+                     ///< range, or every connect attempt failed
+        Handshake,   ///< the server took the connection but did not complete the handshake
+        Reply,       ///< connected, but the request or the reply failed
+    };
+
+    /// The reason, with the number of attempts when there were several: "connection refused by
+    /// 127.0.0.1:5555 (3 attempts)". Empty when no reason is known (Cancelled, Reply, None).
+    std::string Text() const;
+
+    Cause cause = Cause::None;
+    std::string server; ///< the server asked, as the caller named it
+    int port = 0;
+    std::string reason;    ///< what went wrong, naming the server (Unreachable, Handshake)
+    uint32_t attempts = 0; ///< connection attempts made (Unreachable, Handshake)
+};
+
+/// Receives the text of every failed connection attempt of a query as it happens ("connection
+/// refused by 127.0.0.1:5555, retrying in 10 s, attempt 1"), on the thread that runs the query.
+using QueryAttemptListener = std::function<void(const std::string &text)>;
 
 class CCatalogChannel {
 public:
@@ -101,19 +134,28 @@ public:
 
     /// Rebuilds the catalogue from the configuration list of server:port. Nothing is selected
     /// afterwards. False when the query failed or was cancelled through cancel (raised from
-    /// another thread); the catalogue is then unchanged. The catalogue must not be used by other
-    /// threads while the query runs.
+    /// another thread); the catalogue is then unchanged and LastQueryFailure says why. A server
+    /// that cannot be reached is given kQueryConnectAttempts attempts; onFailedAttempt hears of
+    /// each failed one. The catalogue must not be used by other threads while the query runs.
     bool QueryCatalog(const std::string &server, int port,
-                      const std::atomic<bool> *cancel = nullptr);
+                      const std::atomic<bool> *cancel = nullptr,
+                      const QueryAttemptListener &onFailedAttempt = {});
     /// QueryCatalog on g_serverName:g_serverPort.
     bool QueryCatalog(const std::atomic<bool> *cancel = nullptr);
     /// Stores the data spans of the state-of-health list of server:port in the known channels;
     /// records naming no catalogue channel are ignored. False when the query failed or was
-    /// cancelled; every channel then keeps its span. The caller tells the user (a beep).
+    /// cancelled; every channel then keeps its span and LastQueryFailure says why. Connection
+    /// attempts as QueryCatalog.
     bool QueryDataSpans(const std::string &server, int port,
-                        const std::atomic<bool> *cancel = nullptr);
+                        const std::atomic<bool> *cancel = nullptr,
+                        const QueryAttemptListener &onFailedAttempt = {});
     /// QueryDataSpans on g_serverName:g_serverPort.
     bool QueryDataSpans(const std::atomic<bool> *cancel = nullptr);
+    /// Why the last query failed; cause None after a success.
+    const CQueryFailure &LastQueryFailure() const { return m_lastQueryFailure; }
+    /// The pause between connection attempts of later queries (kQueryRetryDelayMs unless set).
+    void SetRetryDelayMs(uint32_t ms) { m_retryDelayMs = ms; }
+    uint32_t RetryDelayMs() const { return m_retryDelayMs; }
 
     /// Replaces the catalogue by the streams of a configuration report, in report order.
     void ApplyCatalogReport(const VEX_CNF_REPORT &report);
@@ -130,4 +172,6 @@ public:
 private:
     std::string m_file;
     StationMap m_stations;
+    CQueryFailure m_lastQueryFailure;
+    uint32_t m_retryDelayMs = kQueryRetryDelayMs;
 };

@@ -187,10 +187,7 @@ void CSelectDlg::OnInitDialog() {
 }
 
 void CSelectDlg::RunOpeningQuery() {
-    if (QueryDataSpansInBackground())
-        RefreshDataSpans();
-    else
-        MessageBeep(0);
+    UpdateDataSpans();
     m_ready = true;
 }
 

@@ -142,11 +142,18 @@ private:
     void ShowStatus(bool on);
     void SetSpanCells(int row, const CCatalogChannel &channel);
     /// Queries the catalogue of g_serverName into a fresh catalogue and takes it over; false
-    /// when the query failed or was cancelled (nothing changed then).
-    bool QueryCatalogInBackground();
+    /// when the query failed or was cancelled (nothing changed then), failure saying why.
+    bool QueryCatalogInBackground(CQueryFailure *failure);
     /// Queries the data spans of the catalogue's channels and stores them; false when the query
-    /// failed or was cancelled (the spans are unchanged then).
-    bool QueryDataSpansInBackground();
+    /// failed or was cancelled (the spans are unchanged then), failure saying why.
+    bool QueryDataSpansInBackground(CQueryFailure *failure);
+    /// A failed catalogue query's error box, text followed by the reason; a beep when cancelled.
+    void ReportCatalogFailure(const CQueryFailure &failure, const QString &text,
+                              const QString &caption);
+    /// The span query of Update times and of the opening: the spans shown, or the failure
+    /// told (a box naming server, port and reason when the server could not be reached, else
+    /// a beep).
+    void UpdateDataSpans();
     std::vector<int> ColumnWidths() const;
     void FocusField(CDateTimeEdit *field);
     void LoadCheckImages();

@@ -69,7 +69,8 @@ private:
     std::function<void()> m_cancel;
 };
 
-// The busy panel: what runs, a bar that moves, and Cancel. Closing it cancels too.
+// The busy panel: what runs, what happened last, a bar that moves, and Cancel. Closing it
+// cancels too.
 class QueryPanel : public QDialog {
 public:
     QueryPanel(QWidget *owner, const QString &text, std::function<void()> cancel)
@@ -79,12 +80,17 @@ public:
         setWindowModality(Qt::WindowModal);
         auto *layout = new QVBoxLayout(this);
         m_label = new QLabel(text, this);
+        m_detail = new QLabel(this);
+        m_detail->setObjectName(QString::fromLatin1(kQueryProgressName));
+        m_detail->setWordWrap(true);
+        m_detail->hide();
         auto *bar = new QProgressBar(this);
         bar->setRange(0, 0);
         bar->setTextVisible(false);
         m_button = new QPushButton(QStringLiteral("Cancel"), this);
         m_button->setObjectName(QStringLiteral("cancel"));
         layout->addWidget(m_label);
+        layout->addWidget(m_detail);
         layout->addWidget(bar);
         layout->addWidget(m_button, 0, Qt::AlignRight);
         connect(m_button, &QPushButton::clicked, this, [this] { Cancel(); });
@@ -96,21 +102,26 @@ public:
         m_label->setText(QStringLiteral("Cancelling..."));
     }
 
+    void SetDetail(const QString &detail) {
+        m_detail->setText(detail);
+        m_detail->show();
+    }
+
     void reject() override { Cancel(); }
 
 private:
     std::function<void()> m_cancel;
     QLabel *m_label;
+    QLabel *m_detail;
     QPushButton *m_button;
 };
 
 } // namespace
 
-bool RunServerQuery(QWidget *owner, const QString &text,
-                    const std::function<bool(const std::atomic<bool> *cancel)> &work,
-                    int showAfterMs) {
+QueryOutcome RunServerQuery(QWidget *owner, const QString &text, const QueryWork &work,
+                            int showAfterMs) {
     if (!Running().insert(owner).second)
-        return false;
+        return QueryOutcome::Cancelled;
 
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
@@ -125,8 +136,14 @@ bool RunServerQuery(QWidget *owner, const QString &text,
     showTimer.start(showAfterMs);
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
 
+    // Texts reach the panel through wake's queue, in the order the worker sent them and before
+    // its "finished"; any still queued when the loop ends otherwise are dropped with that.
+    const QueryProgress progress = [&wake, &panel](const QString &detail) {
+        QMetaObject::invokeMethod(
+            &wake, [&panel, detail] { panel.SetDetail(detail); }, Qt::QueuedConnection);
+    };
     std::thread worker([&] {
-        result = work(&cancel);
+        result = work(&cancel, progress);
         done = true;
         QMetaObject::invokeMethod(
             &wake, [&loop] { loop.quit(); }, Qt::QueuedConnection);
@@ -143,7 +160,9 @@ bool RunServerQuery(QWidget *owner, const QString &text,
     showTimer.stop();
     panel.hide();
     Running().erase(owner);
-    return result && !cancel;
+    if (cancel)
+        return QueryOutcome::Cancelled;
+    return result ? QueryOutcome::Succeeded : QueryOutcome::Failed;
 }
 
 bool ServerQueryRunning(const QWidget *owner) {

@@ -1,5 +1,6 @@
 // The selection dialog's server queries: "Query server", a server chosen from the list, typing a
-// name and pressing Enter, "Update times", failures and cancelling a query that hangs.
+// name and pressing Enter, "Update times", failures, a server that is not there, and cancelling
+// a query that hangs or retries.
 
 #include "select_dlg_fixture.h"
 
@@ -9,9 +10,13 @@
 #include <unistd.h>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include "select/select_query_runner.h"
 
@@ -41,6 +46,86 @@ public:
 private:
     int m_fd = -1;
     int m_port = 0;
+};
+
+// A port that was just free: nothing listens there, so every connect is refused.
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Watches the progress panel of the dialog's queries: records what it shows ("text | attempt"),
+// and ends a query with Cancel or Esc once the panel shows a failed attempt when asked to. A
+// query still running after 15 s is cancelled in any case, so that one that would retry for
+// ever fails its test instead of hanging it.
+class PanelWatch {
+public:
+    enum class Stop { Never, Button, Esc };
+
+    explicit PanelWatch(const std::unique_ptr<CSelectDlg> &dlg) : m_dlg(dlg) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+    }
+
+    void StopOnAttempt(Stop stop) {
+        m_stop = stop;
+        m_cancels = 0;
+        m_clock.start();
+    }
+    bool Saw(const std::string &shown) const {
+        return std::find(m_seen.begin(), m_seen.end(), shown) != m_seen.end();
+    }
+    int Cancels() const { return m_cancels; }
+    bool WatchdogFired() const { return m_watchdogFired; }
+    const std::vector<std::string> &Seen() const { return m_seen; }
+
+private:
+    void Look() {
+        auto *panel = m_dlg ? m_dlg->findChild<QDialog *>(kQueryPanelName) : nullptr;
+        if (panel == nullptr || !panel->isVisible())
+            return;
+        QString text;
+        for (const QLabel *label : panel->findChildren<QLabel *>())
+            if (label->objectName().isEmpty())
+                text = label->text();
+        const auto *attempt = panel->findChild<QLabel *>(kQueryProgressName);
+        const bool showsAttempt = attempt != nullptr && attempt->isVisible();
+        const std::string shown =
+            (text + " | " + (showsAttempt ? attempt->text() : QString())).toStdString();
+        if (m_seen.empty() || m_seen.back() != shown)
+            m_seen.push_back(shown);
+        const bool watchdog = m_clock.isValid() && m_clock.elapsed() > 15000;
+        if (watchdog)
+            m_watchdogFired = true;
+        if (!watchdog && (m_stop == Stop::Never || !showsAttempt))
+            return;
+        auto *cancel = panel->findChild<QPushButton *>("cancel");
+        if (!cancel->isEnabled())
+            return;
+        ++m_cancels;
+        if (m_stop == Stop::Esc && !watchdog)
+            QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+
+    const std::unique_ptr<CSelectDlg> &m_dlg;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    Stop m_stop = Stop::Never;
+    int m_cancels = 0;
+    bool m_watchdogFired = false;
+    std::vector<std::string> m_seen;
 };
 
 class SelectDlgQuery : public SelectDlgTest {
@@ -155,10 +240,14 @@ TEST_F(SelectDlgQuery, AFailedQueryReportsAndKeepsCatalogueListsAndFile) {
     HalodServer refusing(busy);
     ASSERT_EQ(refusing.start(), port) << refusing.error();
 
+    // The server takes the connection and refuses the handshake: the box says so.
+    const std::string reason = "127.0.0.2:" + std::to_string(port) +
+                               " accepted the connection but did not complete the handshake"
+                               " (Protocol error)";
     Combo()->setEditText("127.0.0.2");
     Click(IDC_QUERY_SERVER);
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, "Load Config from HALO server error");
+    EXPECT_EQ(m_boxes[0].text, "Load Config from HALO server error\n\n" + reason);
     EXPECT_EQ(m_boxes[0].caption, "vexTap");
     EXPECT_EQ(m_boxes[0].icon, unsigned(MB_ICONERROR));
     EXPECT_EQ(m_beeps, (std::vector<unsigned>{0}));
@@ -175,7 +264,7 @@ TEST_F(SelectDlgQuery, AFailedQueryReportsAndKeepsCatalogueListsAndFile) {
     Combo()->setCurrentIndex(0);
     QTest::keyClick(Combo(), Qt::Key_Down);
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[1].text, "Load Config from HALO server '127.0.0.2' error");
+    EXPECT_EQ(m_boxes[1].text, "Load Config from HALO server '127.0.0.2' error\n\n" + reason);
     EXPECT_EQ(m_boxes[1].caption, "Zuda Dav");
     EXPECT_EQ(StationRows(), stations);
     EXPECT_EQ(ChannelRows(), channels);
@@ -214,9 +303,8 @@ TEST_F(SelectDlgQuery, ACancelledQueryLeavesEverythingAsItWas) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(m_cancelPresses, 1);
     EXPECT_TRUE(m_statusDuringQuery);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, "Load Config from HALO server error");
-    EXPECT_EQ(m_boxes[0].caption, "vexTap");
+    EXPECT_TRUE(m_boxes.empty()) << "the user knows why the query ended";
+    EXPECT_EQ(m_beeps, (std::vector<unsigned>{0}));
     EXPECT_EQ(StationRows(), stations);
     EXPECT_EQ(ChannelRows(), channels);
     EXPECT_EQ(Channels()->GetItemText(0, kColBegin), span);
@@ -227,7 +315,7 @@ TEST_F(SelectDlgQuery, ACancelledQueryLeavesEverythingAsItWas) {
     CancelWhenPanelShows();
     Click(IDC_UPDATE_TIMES);
     EXPECT_EQ(m_cancelPresses, 1);
-    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(m_beeps, (std::vector<unsigned>{0, 0}));
     EXPECT_EQ(ChannelRows(), channels);
     EXPECT_EQ(Channels()->GetItemText(0, kColBegin), span);
@@ -247,6 +335,120 @@ TEST_F(SelectDlgQuery, TheOpeningQueryCanBeCancelled) {
     EXPECT_EQ(m_beeps, (std::vector<unsigned>{0}));
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(ChannelRows(), (std::vector<std::string>{"STA1 BHZ 00 2"}));
+}
+
+TEST_F(SelectDlgQuery, AnUnreachableServerEndsEveryQueryAfterThreeAttemptsWithTheReason) {
+    const int port = ClosedPort();
+    ASSERT_GT(port, 0);
+    const std::string p = std::to_string(port);
+    SetConfig("127.0.0.1", port);
+    AppendIni("[KEO SERVERS]\nserver1=127.0.0.1\nserver2=localhost\n"
+              "[-STATIONS-]\nN=1\nSTATION0=STA1\n[STA1]\nN=1\nSelected=1\nCH0=BHZ\n"
+              "CH0.LCODE=00\nCH0.Selected=1\n");
+    PanelWatch watch(m_dlg);
+    Dialog(false);
+    // Long enough for the panel (shown after 300 ms) to show the second attempt for a while.
+    m_dlg->Catalog().SetRetryDelayMs(400);
+    watch.StopOnAttempt(PanelWatch::Stop::Never);
+    Open();
+    EXPECT_FALSE(watch.WatchdogFired()) << "the opening query did not end by itself";
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Load data spans from HALO server '127.0.0.1:" + p +
+                                   "' error\n\nconnection refused by 127.0.0.1:" + p +
+                                   " (3 attempts)");
+    EXPECT_EQ(m_boxes[0].caption, "Quaver");
+    EXPECT_EQ(m_boxes[0].icon, unsigned(MB_ICONERROR));
+    const std::string secondAttempt = "Attempting to connect 127.0.0.1::" + p +
+                                      " | connection refused by 127.0.0.1:" + p +
+                                      ", retrying in 400 ms, attempt 2";
+    EXPECT_TRUE(watch.Saw(secondAttempt)) << testing::PrintToString(watch.Seen());
+    EXPECT_EQ(ChannelRows(), (std::vector<std::string>{"STA1 BHZ 00 2"}));
+
+    struct Case {
+        const char *what;
+        std::function<void()> start;
+        std::string text;
+        const char *caption;
+    };
+    const std::string refused = "\n\nconnection refused by 127.0.0.1:" + p + " (3 attempts)";
+    const Case cases[] = {
+        {"query server", [this] { Click(IDC_QUERY_SERVER); },
+         "Load Config from HALO server error" + refused, "vexTap"},
+        {"update times", [this] { Click(IDC_UPDATE_TIMES); },
+         "Load data spans from HALO server '127.0.0.1:" + p + "' error" + refused, "Quaver"},
+        {"chosen from the list", [this] { QTest::keyClick(Combo(), Qt::Key_Down); },
+         "Load Config from HALO server 'localhost' error\n\nconnection refused by localhost:" + p +
+             " (3 attempts)",
+         "Zuda Dav"},
+    };
+    m_dlg->Catalog().SetRetryDelayMs(20);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        c.start();
+        EXPECT_FALSE(watch.WatchdogFired());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, c.text);
+        EXPECT_EQ(m_boxes[0].caption, c.caption);
+        EXPECT_FALSE(ServerQueryRunning(m_dlg.get()));
+    }
+    EXPECT_EQ(m_beeps.size(), 4u) << "each box comes with its beep";
+    EXPECT_EQ(ChannelRows(), (std::vector<std::string>{"STA1 BHZ 00 2"}));
+    EXPECT_EQ(Combo()->count(), 2);
+}
+
+TEST_F(SelectDlgQuery, AServerNameThatDoesNotResolveFailsAtOnceWithTheReason) {
+    SetConfig("no-such-host.invalid", 16000);
+    const auto start = std::chrono::steady_clock::now();
+    Dialog();
+    Click(IDC_QUERY_SERVER);
+    // A retry would pause 10 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const std::string reason = "\n\nserver name no-such-host.invalid does not resolve";
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text,
+              "Load data spans from HALO server 'no-such-host.invalid:16000' error" + reason);
+    EXPECT_EQ(m_boxes[0].caption, "Quaver");
+    EXPECT_EQ(m_boxes[1].text, "Load Config from HALO server error" + reason);
+    EXPECT_EQ(m_boxes[1].caption, "vexTap");
+    EXPECT_TRUE(StationRows().empty());
+}
+
+TEST_F(SelectDlgQuery, CancelDuringTheRetriesEndsTheQueryWithoutABox) {
+    const int port = ClosedPort();
+    ASSERT_GT(port, 0);
+    const std::string p = std::to_string(port);
+    const std::string firstAttempt = "Attempting to connect 127.0.0.1::" + p +
+                                     " | connection refused by 127.0.0.1:" + p +
+                                     ", retrying in 10 s, attempt 1";
+    SetConfig("127.0.0.1", port);
+    PanelWatch watch(m_dlg);
+    Dialog(false);
+    struct Case {
+        const char *what;
+        PanelWatch::Stop stop;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"opening, Cancel", PanelWatch::Stop::Button, [this] { Open(); }},
+        {"query server, Esc", PanelWatch::Stop::Esc, [this] { Click(IDC_QUERY_SERVER); }},
+        {"update times, Esc", PanelWatch::Stop::Esc, [this] { Click(IDC_UPDATE_TIMES); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_beeps.clear();
+        watch.StopOnAttempt(c.stop);
+        const auto start = std::chrono::steady_clock::now();
+        c.start();
+        // The pause before the second attempt is 10 s: ending well before means Cancel did it.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(watch.Cancels(), 1);
+        EXPECT_TRUE(watch.Saw(firstAttempt)) << testing::PrintToString(watch.Seen());
+        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_EQ(m_beeps, (std::vector<unsigned>{0}));
+        EXPECT_FALSE(ServerQueryRunning(m_dlg.get()));
+    }
+    EXPECT_TRUE(m_dlg->IsReady());
 }
 
 TEST_F(SelectDlgQuery, TypingANameSetsTheServerAndEnterQueriesIt) {
