@@ -212,8 +212,9 @@ TEST_F(LoadCycle, ShiftLeftThenRightLoadsTwiceAndComesBack) {
     EXPECT_EQ(model.m_extentBegin, kT0 + 180); // no recomputation after a shift
     EXPECT_EQ(AllSamples(*model.m_traces[0]),
               server.Expected("DEF", "HHZ", "", model.m_viewBegin, model.m_viewEnd));
-    EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10001", "busy", "idle",
-                                               "redraw", "10001"}));
+    // The samples changed, so the preview is rebuilt (10000), not only its box moved (10001).
+    EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10000", "busy", "idle",
+                                               "redraw", "10000"}));
 }
 
 TEST_F(LoadCycle, CancelEndsPromptlyKeepingWhatArrived) {
