@@ -43,7 +43,10 @@ constexpr uint64_t kFrameOverhead = WEFT_PREAMBLE_LEN + WEFT_SIGPREAMBLE_LEN;
 // A log that drops every line, for the server and the client.
 LOGIO *quietLog() {
     struct Quiet {
-        Quiet() { logioInit(&log, nullptr, [](const char *) {}, "bench"); }
+        Quiet() {
+            logioInit(
+                &log, nullptr, [](const char *) {}, "bench");
+        }
         LOGIO log;
     };
     static Quiet quiet;
@@ -56,7 +59,8 @@ HalodConfig config(int channels, double seconds) {
     c.log = quietLog();
     const char *cha[] = {"HHZ", "HHN", "HHE"};
     for (int i = 0; i < channels; ++i)
-        c.synthetic.push_back({"ST" + std::to_string(i / 3), cha[i % 3], "00", kRate, 0.0, seconds});
+        c.synthetic.push_back(
+            {"ST" + std::to_string(i / 3), cha[i % 3], "00", kRate, 0.0, seconds});
     return c;
 }
 
@@ -79,7 +83,7 @@ struct FetchResult {
     uint64_t wireBytes = 0;
     double seconds = 0;
     double cpu = 0;
-    double serverCpu = 0; ///< CPU time of the rest of the process: halod's threads
+    double serverCpu = 0;    ///< CPU time of the rest of the process: halod's threads
     double acknowledged = 0; ///< seconds until the acknowledgment was read
     bool ok = false;
 };

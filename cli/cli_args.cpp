@@ -78,7 +78,8 @@ struct Parser {
 };
 
 bool parsePort(const std::string &text, int *port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const int n = std::atoi(text.c_str());
     if (n < 1 || n > 65535)
@@ -173,7 +174,9 @@ std::string badTime(const std::string &option, const std::string &text) {
 
 } // namespace
 
-const char *cliUsage() { return kUsage; }
+const char *cliUsage() {
+    return kUsage;
+}
 
 namespace {
 
@@ -192,8 +195,12 @@ enum class Step { Next, Stop, Error };
 bool applySize(const std::string &text, CliOptions *o) {
     return parseSize(text, &o->width, &o->height);
 }
-bool applyMode(const std::string &text, CliOptions *o) { return parseMode(text, &o->ampMode); }
-bool applyGain(const std::string &text, CliOptions *o) { return parseGain(text, &o->gain); }
+bool applyMode(const std::string &text, CliOptions *o) {
+    return parseMode(text, &o->ampMode);
+}
+bool applyGain(const std::string &text, CliOptions *o) {
+    return parseGain(text, &o->gain);
+}
 bool applyClip(const std::string &text, CliOptions *o) {
     if (text != "on" && text != "off")
         return false;

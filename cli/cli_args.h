@@ -12,9 +12,9 @@ struct CliOptions {
     CliCommand command = CliCommand::Help;
     std::string server = "localhost";
     int port = 39136;
-    double timeoutSec = 30;  ///< longest wait without a connection or without data
-    bool verbose = false;    ///< the client's progress messages too
-    bool progress = false;   ///< progress lines on standard error even when it is no terminal
+    double timeoutSec = 30; ///< longest wait without a connection or without data
+    bool verbose = false;   ///< the client's progress messages too
+    bool progress = false;  ///< progress lines on standard error even when it is no terminal
     // fetch
     double begin = -1;
     double end = -1;
@@ -25,11 +25,11 @@ struct CliOptions {
     // render (begin, end, specifier and output as for fetch; the output is a PNG file)
     int width = 1600;
     int height = 900;
-    int ampMode = 1;        ///< amplitude mode: Fixed 0, Auto 1, Auto0 2, Auto1 3, AutoA 4
-    double gain = 1.0;      ///< magnifies every amplitude window
-    bool clipOff = false;   ///< traces may leave their bands
-    bool invert = false;    ///< every sample negated
-    int filterIndex = -1;   ///< row of the filter table; -1: none
+    int ampMode = 1;      ///< amplitude mode: Fixed 0, Auto 1, Auto0 2, Auto1 3, AutoA 4
+    double gain = 1.0;    ///< magnifies every amplitude window
+    bool clipOff = false; ///< traces may leave their bands
+    bool invert = false;  ///< every sample negated
+    int filterIndex = -1; ///< row of the filter table; -1: none
 };
 
 /// Sides of a rendered picture, in pixels.

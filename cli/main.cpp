@@ -7,7 +7,9 @@
 #include "cli/render_command.h"
 
 namespace {
-void onSignal(int signo) { quaverCliRaiseInterrupt(signo); }
+void onSignal(int signo) {
+    quaverCliRaiseInterrupt(signo);
+}
 } // namespace
 
 int main(int argc, char **argv) {

@@ -25,11 +25,11 @@ bool sameStream(const VEX_STREAM_NAME &a, const VEX_STREAM_NAME &b) {
 
 bool cliStreamMatches(const VEX_STREAM_NAME &pattern, const VEX_STREAM_NAME &stream) {
     return utilGlobMatch(trimmed(pattern.sta, sizeof pattern.sta),
-                     trimmed(stream.sta, sizeof stream.sta)) &&
+                         trimmed(stream.sta, sizeof stream.sta)) &&
            utilGlobMatch(trimmed(pattern.chn, sizeof pattern.chn),
-                     trimmed(stream.chn, sizeof stream.chn)) &&
+                         trimmed(stream.chn, sizeof stream.chn)) &&
            utilGlobMatch(trimmed(pattern.loc, sizeof pattern.loc),
-                     trimmed(stream.loc, sizeof stream.loc));
+                         trimmed(stream.loc, sizeof stream.loc));
 }
 
 bool cliMatchStreams(const std::vector<VEX_STREAM_NAME> &patterns,

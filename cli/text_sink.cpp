@@ -47,4 +47,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<SampleSink> cliTextSink(FILE *out) { return std::make_unique<TextSink>(out); }
+std::unique_ptr<SampleSink> cliTextSink(FILE *out) {
+    return std::make_unique<TextSink>(out);
+}

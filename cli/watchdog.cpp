@@ -9,8 +9,8 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 }
 
 CliWatchdog::CliWatchdog(double timeoutSec, Tick tick)
-    : timeout_(std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(timeoutSec))),
+    : timeout_(
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSec))),
       tick_(std::move(tick)), lastActivity_(Clock::now().time_since_epoch().count()) {
     sigset_t block;
     sigemptyset(&block);
@@ -34,7 +34,9 @@ void CliWatchdog::noteActivity() {
     lastActivity_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
-void CliWatchdog::fail() { raise(CliStop::Failed); }
+void CliWatchdog::fail() {
+    raise(CliStop::Failed);
+}
 
 void CliWatchdog::raise(CliStop why) {
     CliStop none = CliStop::None;

@@ -73,8 +73,8 @@ public:
     int ReadoutWidth() const { return m_readoutWidth; }
     /// What the message pane shows: the prompt of the highlighted item, else the idle message.
     QString MessageText() const;
-    /// Height of the empty strip above the trace window: the tool bar's height in the layout (0 while
-    /// hidden) plus 1.
+    /// Height of the empty strip above the trace window: the tool bar's height in the layout (0
+    /// while hidden) plus 1.
     int ToolBarStrip() const;
 
 protected:

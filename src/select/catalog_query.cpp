@@ -17,8 +17,7 @@ struct ReportDeleter {
 
 // A server that is not there fails the query after a few attempts instead of being tried for as
 // long as the user waits.
-VEX_PARAM QueryParameters(int port, const std::atomic<bool> *cancel, uint32_t retryDelayMs)
-{
+VEX_PARAM QueryParameters(int port, const std::atomic<bool> *cancel, uint32_t retryDelayMs) {
     VEX_PARAM par;
     vexInitDefaultPar(&par);
     par.port = port;
@@ -28,19 +27,16 @@ VEX_PARAM QueryParameters(int port, const std::atomic<bool> *cancel, uint32_t re
     return par;
 }
 
-bool Cancelled(const std::atomic<bool> *cancel)
-{
+bool Cancelled(const std::atomic<bool> *cancel) {
     return cancel != nullptr && cancel->load();
 }
 
 // A blank location code may come as an empty field; the catalogue always keeps two blanks.
-std::string LocationOf(const VEX_STREAM_NAME &name)
-{
+std::string LocationOf(const VEX_STREAM_NAME &name) {
     return name.loc[0] == '\0' ? std::string(kBlankLocation) : std::string(name.loc);
 }
 
-CQueryFailure::Cause CauseOf(const WeftAttemptReport &gaveUp)
-{
+CQueryFailure::Cause CauseOf(const WeftAttemptReport &gaveUp) {
     return gaveUp.stage == WeftAttemptStage::Handshake ? CQueryFailure::Cause::Handshake
                                                        : CQueryFailure::Cause::Unreachable;
 }
@@ -52,16 +48,15 @@ template <class Report>
 std::unique_ptr<Report, ReportDeleter>
 AskServer(Report *(*get)(const char *, const VEX_PARAM *), const std::string &server, int port,
           uint32_t retryDelayMs, const std::atomic<bool> *cancel,
-          const QueryAttemptListener &listener, CQueryFailure *failure)
-{
+          const QueryAttemptListener &listener, CQueryFailure *failure) {
     *failure = CQueryFailure{};
     failure->server = server;
     failure->port = port;
     // The transport refuses such a port without a word; the user has to learn why.
     if (port < 1 || port > 65535) {
         failure->cause = CQueryFailure::Cause::Unreachable;
-        failure->reason = "port " + std::to_string(port) + " of " + server +
-                          " is not a port number (1-65535)";
+        failure->reason =
+            "port " + std::to_string(port) + " of " + server + " is not a port number (1-65535)";
         return nullptr;
     }
     utilNetworkStartup();
@@ -94,15 +89,13 @@ AskServer(Report *(*get)(const char *, const VEX_PARAM *), const std::string &se
 
 } // namespace
 
-std::string CQueryFailure::Text() const
-{
+std::string CQueryFailure::Text() const {
     if (attempts < 2)
         return reason;
     return reason + " (" + std::to_string(attempts) + " attempts)";
 }
 
-void CStationCatalog::ApplyCatalogReport(const VEX_CNF_REPORT &report)
-{
+void CStationCatalog::ApplyCatalogReport(const VEX_CNF_REPORT &report) {
     Clear();
     for (const VEX_STREAM_CNF &rec : report.records) {
         // A rate the server cannot express (a zero or missing factor) is shown as 0.
@@ -113,8 +106,7 @@ void CStationCatalog::ApplyCatalogReport(const VEX_CNF_REPORT &report)
     }
 }
 
-void CStationCatalog::ApplyDataSpans(const VEX_SOH_REPORT &report)
-{
+void CStationCatalog::ApplyDataSpans(const VEX_SOH_REPORT &report) {
     for (const VEX_STREAM_SOH &rec : report.records) {
         const CCatalogStation *station = FindStation(rec.name.sta);
         if (station == nullptr)
@@ -130,34 +122,30 @@ void CStationCatalog::ApplyDataSpans(const VEX_SOH_REPORT &report)
 
 bool CStationCatalog::QueryCatalog(const std::string &server, int port,
                                    const std::atomic<bool> *cancel,
-                                   const QueryAttemptListener &onFailedAttempt)
-{
-    const auto report = AskServer(vexGetCnf, server, port, m_retryDelayMs, cancel,
-                                  onFailedAttempt, &m_lastQueryFailure);
+                                   const QueryAttemptListener &onFailedAttempt) {
+    const auto report = AskServer(vexGetCnf, server, port, m_retryDelayMs, cancel, onFailedAttempt,
+                                  &m_lastQueryFailure);
     if (!report)
         return false;
     ApplyCatalogReport(*report);
     return true;
 }
 
-bool CStationCatalog::QueryCatalog(const std::atomic<bool> *cancel)
-{
+bool CStationCatalog::QueryCatalog(const std::atomic<bool> *cancel) {
     return QueryCatalog(g_serverName, g_serverPort, cancel);
 }
 
 bool CStationCatalog::QueryDataSpans(const std::string &server, int port,
                                      const std::atomic<bool> *cancel,
-                                     const QueryAttemptListener &onFailedAttempt)
-{
-    const auto report = AskServer(vexGetSoh, server, port, m_retryDelayMs, cancel,
-                                  onFailedAttempt, &m_lastQueryFailure);
+                                     const QueryAttemptListener &onFailedAttempt) {
+    const auto report = AskServer(vexGetSoh, server, port, m_retryDelayMs, cancel, onFailedAttempt,
+                                  &m_lastQueryFailure);
     if (!report)
         return false;
     ApplyDataSpans(*report);
     return true;
 }
 
-bool CStationCatalog::QueryDataSpans(const std::atomic<bool> *cancel)
-{
+bool CStationCatalog::QueryDataSpans(const std::atomic<bool> *cancel) {
     return QueryDataSpans(g_serverName, g_serverPort, cancel);
 }

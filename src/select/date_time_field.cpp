@@ -6,16 +6,14 @@
 
 namespace {
 
-int MonthLength(int year, int month)
-{
+int MonthLength(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12)
         return 0;
     return month == 2 && utilIsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-int DayOfYear(int year, int month, int day)
-{
+int DayOfYear(int year, int month, int day) {
     for (int m = 1; m < month && m <= 12; ++m)
         day += MonthLength(year, m);
     return day;
@@ -23,15 +21,13 @@ int DayOfYear(int year, int month, int day)
 
 } // namespace
 
-bool IsValidDateTime(const DateTimeFields &f)
-{
+bool IsValidDateTime(const DateTimeFields &f) {
     return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= MonthLength(f.year, f.month) &&
            f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 &&
            f.second <= 59;
 }
 
-std::string DateTimeFieldText(TimeFormat fmt, const DateTimeFields &f)
-{
+std::string DateTimeFieldText(TimeFormat fmt, const DateTimeFields &f) {
     char text[128];
     switch (fmt) {
     case TimeFormat::YearDayOfYear:
@@ -51,15 +47,14 @@ std::string DateTimeFieldText(TimeFormat fmt, const DateTimeFields &f)
     return text;
 }
 
-bool ReadDateTimeField(TimeFormat fmt, const std::string &text, DateTimeFields *f)
-{
+bool ReadDateTimeField(TimeFormat fmt, const std::string &text, DateTimeFields *f) {
     *f = DateTimeFields{};
     const char *pattern = TimeFormatReadPattern(fmt);
     switch (fmt) {
     case TimeFormat::YearDayOfYear: {
         int yday = 0;
-        const int n = std::sscanf(text.c_str(), pattern, &f->year, &yday, &f->hour, &f->minute,
-                                  &f->second);
+        const int n =
+            std::sscanf(text.c_str(), pattern, &f->year, &yday, &f->hour, &f->minute, &f->second);
         // The day of year runs on past December (month 13) so that the range check refuses it.
         f->month = 1;
         while (f->month <= 12 && yday > MonthLength(f->year, f->month))
@@ -77,31 +72,26 @@ bool ReadDateTimeField(TimeFormat fmt, const std::string &text, DateTimeFields *
     }
 }
 
-void CDateTimeField::SetFormat(TimeFormat fmt)
-{
+void CDateTimeField::SetFormat(TimeFormat fmt) {
     m_format = TimeFormatFromInt(static_cast<int>(fmt));
     m_picture = TimeFormatPicture(m_format);
     m_template = TimeFormatTemplate(m_format);
 }
 
-void CDateTimeField::SetDateTime(int year, int month, int day, int hour, int minute, int second)
-{
+void CDateTimeField::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
     m_text = DateTimeFieldText(m_format, {year, month, day, hour, minute, second});
 }
 
-bool CDateTimeField::GetDateTime(DateTimeFields *f) const
-{
+bool CDateTimeField::GetDateTime(DateTimeFields *f) const {
     return ReadDateTimeField(m_format, m_text, f);
 }
 
-bool CDateTimeField::IsValid() const
-{
+bool CDateTimeField::IsValid() const {
     DateTimeFields f;
     return GetDateTime(&f) && IsValidDateTime(f);
 }
 
-void CDateTimeField::SetTime(double t)
-{
+void CDateTimeField::SetTime(double t) {
     DateTimeFields f;
     // A time the field cannot show would leave a text its own check refuses, and a dialog whose
     // every way out reads that check; it shows as the unset interval does instead.
@@ -110,8 +100,7 @@ void CDateTimeField::SetTime(double t)
     m_text = DateTimeFieldText(m_format, f);
 }
 
-bool CDateTimeField::GetTime(double *t) const
-{
+bool CDateTimeField::GetTime(double *t) const {
     DateTimeFields f;
     if (!GetDateTime(&f) || !IsValidDateTime(f))
         return false;

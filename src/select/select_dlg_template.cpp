@@ -41,7 +41,8 @@ QLabel *AddStatic(QWidget *dialog, const DialogBaseUnits &units, int id, const c
     return label;
 }
 
-CListCtrl *AddList(QWidget *dialog, const DialogBaseUnits &units, int id, bool sorted, TemplateRect p) {
+CListCtrl *AddList(QWidget *dialog, const DialogBaseUnits &units, int id, bool sorted,
+                   TemplateRect p) {
     auto *list = new CListCtrl(dialog, sorted);
     SetDlgCtrlID(list, id);
     PlaceDlgItem(list, units, p.x, p.y, p.cx, p.cy);

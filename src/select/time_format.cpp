@@ -32,27 +32,34 @@ constexpr double kGregorianCycle = 146097.0 * 86400.0;
 constexpr int kCycleYears = 400;
 constexpr int kLastFieldYear = 9999;
 
-const Layout &LayoutOf(TimeFormat fmt)
-{
+const Layout &LayoutOf(TimeFormat fmt) {
     const int n = static_cast<int>(fmt);
     return kLayouts[n >= 0 && n < kTimeFormatCount ? n : 0];
 }
 
 } // namespace
 
-TimeFormat TimeFormatFromInt(int n)
-{
+TimeFormat TimeFormatFromInt(int n) {
     return n >= 0 && n < kTimeFormatCount ? static_cast<TimeFormat>(n) : TimeFormat::MonthDayYear;
 }
 
-const char *TimeFormatLabel(TimeFormat fmt) { return LayoutOf(fmt).label; }
-const char *TimeFormatOptionText(TimeFormat fmt) { return LayoutOf(fmt).option; }
-const char *TimeFormatPicture(TimeFormat fmt) { return LayoutOf(fmt).picture; }
-const char *TimeFormatTemplate(TimeFormat fmt) { return LayoutOf(fmt).literal; }
-const char *TimeFormatReadPattern(TimeFormat fmt) { return LayoutOf(fmt).pattern; }
+const char *TimeFormatLabel(TimeFormat fmt) {
+    return LayoutOf(fmt).label;
+}
+const char *TimeFormatOptionText(TimeFormat fmt) {
+    return LayoutOf(fmt).option;
+}
+const char *TimeFormatPicture(TimeFormat fmt) {
+    return LayoutOf(fmt).picture;
+}
+const char *TimeFormatTemplate(TimeFormat fmt) {
+    return LayoutOf(fmt).literal;
+}
+const char *TimeFormatReadPattern(TimeFormat fmt) {
+    return LayoutOf(fmt).pattern;
+}
 
-bool SplitShownTime(double t, DateTimeFields *f)
-{
+bool SplitShownTime(double t, DateTimeFields *f) {
     *f = DateTimeFields{};
     if (!std::isfinite(t))
         return false;
@@ -76,14 +83,12 @@ bool SplitShownTime(double t, DateTimeFields *f)
     return true;
 }
 
-bool TimeFitsField(double t)
-{
+bool TimeFitsField(double t) {
     DateTimeFields f;
     return SplitShownTime(t, &f);
 }
 
-const char *FormatTime(double t, TimeFormat fmt)
-{
+const char *FormatTime(double t, TimeFormat fmt) {
     thread_local char text[64];
     DateTimeFields f;
     const int yday = SplitShownTime(t, &f) ? utilMonthDayToYday(f.year, f.month, f.day) : 0;
@@ -95,8 +100,8 @@ const char *FormatTime(double t, TimeFormat fmt)
                       second);
         break;
     case TimeFormat::TimeDayMonthYear:
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d.%02d.%04d", hour, minute, second,
-                      day, month, year);
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d.%02d.%04d", hour, minute, second, day,
+                      month, year);
         break;
     case TimeFormat::MonthDayYear:
     default:

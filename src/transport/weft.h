@@ -90,11 +90,11 @@ enum class WeftAttemptStage {
 /// server is not answering while the retries go on.
 struct WeftAttemptReport {
     WeftAttemptStage stage = WeftAttemptStage::Connect;
-    std::string host;       ///< the name the connection was opened with
+    std::string host; ///< the name the connection was opened with
     int port = 0;
-    int error = 0;          ///< errno of the failure
-    uint32_t attempt = 1;   ///< 1 for the first attempt
-    uint32_t retryInMs = 0; ///< the pause before the next attempt
+    int error = 0;           ///< errno of the failure
+    uint32_t attempt = 1;    ///< 1 for the first attempt
+    uint32_t retryInMs = 0;  ///< the pause before the next attempt
     bool lastAttempt = true; ///< no further attempt follows: the connection has failed
 };
 

@@ -5,7 +5,9 @@ namespace {
 constexpr size_t kBytesPerLine = 16;
 
 // Only plain ASCII is shown as itself, so the dump reads the same whatever the locale.
-char shown(uint8_t byte) { return byte >= 0x20 && byte < 0x7f ? static_cast<char>(byte) : '.'; }
+char shown(uint8_t byte) {
+    return byte >= 0x20 && byte < 0x7f ? static_cast<char>(byte) : '.';
+}
 
 void dumpLine(FILE *fp, const uint8_t *bytes, size_t offset, size_t count) {
     fprintf(fp, "%08x", static_cast<unsigned>(offset));

@@ -24,25 +24,34 @@ constexpr const char *kWeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fr
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // What a code gives when the time has no breakdown; widths are those of the code's normal text.
-const char *blankText(int code)
-{
+const char *blankText(int code) {
     switch (code) {
-    case 0: return "                     ";
-    case 1: return "                         ";
-    case 2: return "                   ";
-    case 3: return "                ";
-    case 4: return "       ";
-    case 5: return "                ";
-    case 6: return "              ";
-    case 7: return "                   ";
-    case 8: return "                ";
-    case 9: return "       ";
-    default: return "";
+    case 0:
+        return "                     ";
+    case 1:
+        return "                         ";
+    case 2:
+        return "                   ";
+    case 3:
+        return "                ";
+    case 4:
+        return "       ";
+    case 5:
+        return "                ";
+    case 6:
+        return "              ";
+    case 7:
+        return "                   ";
+    case 8:
+        return "                ";
+    case 9:
+        return "       ";
+    default:
+        return "";
     }
 }
 
-int monthLength(int year, int month)
-{
+int monthLength(int year, int month) {
     return month == 2 && utilIsLeapYear(year) ? 29 : kMonthDays[month - 1];
 }
 
@@ -53,16 +62,14 @@ struct CivilDate {
     int yday;  // 1..366
 };
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-{
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 // Days from 1970-01-01 to the first of March of the year, in 400-year eras of 146097 days; the
 // year is counted from March so that February's leap day falls at its end.
-std::int64_t daysFromCivil(std::int64_t year, int month, int mday)
-{
+std::int64_t daysFromCivil(std::int64_t year, int month, int mday) {
     year -= month <= 2;
     const std::int64_t era = floorDiv(year, 400);
     const std::int64_t yoe = year - era * 400;
@@ -72,8 +79,7 @@ std::int64_t daysFromCivil(std::int64_t year, int month, int mday)
     return era * 146097 + doe - 719468;
 }
 
-CivilDate civilFromDays(std::int64_t days)
-{
+CivilDate civilFromDays(std::int64_t days) {
     days += 719468;
     const std::int64_t era = floorDiv(days, 146097);
     const std::int64_t doe = days - era * 146097;
@@ -96,8 +102,7 @@ struct Breakdown {
     int wday; // 0 = Sunday
 };
 
-Breakdown breakDown(std::int64_t s)
-{
+Breakdown breakDown(std::int64_t s) {
     const std::int64_t days = floorDiv(s, kSecondsPerDay);
     const auto sod = static_cast<int>(s - days * kSecondsPerDay);
     Breakdown b{};
@@ -124,8 +129,7 @@ struct SplitRecord {
     float seconds;
 };
 
-SplitRecord makeSplitRecord(std::int64_t days, double secondOfDay)
-{
+SplitRecord makeSplitRecord(std::int64_t days, double secondOfDay) {
     // Rounding of secondOfDay can land exactly on the next midnight.
     if (secondOfDay >= static_cast<double>(kSecondsPerDay)) {
         ++days;
@@ -148,8 +152,7 @@ SplitRecord makeSplitRecord(std::int64_t days, double secondOfDay)
 }
 
 // t must lie within the calendar range, so that it and its day count are exact in a double.
-SplitRecord splitRecord(double t)
-{
+SplitRecord splitRecord(double t) {
     auto days = static_cast<std::int64_t>(std::trunc(t / static_cast<double>(kSecondsPerDay)));
     double d = t - static_cast<double>(days * kSecondsPerDay);
     if (d < 0) {
@@ -162,14 +165,12 @@ SplitRecord splitRecord(double t)
 }
 
 // True when t's whole seconds fit 64 bits comfortably (NaN and infinities do not).
-bool wholeSecondsRepresentable(double t)
-{
+bool wholeSecondsRepresentable(double t) {
     return std::isfinite(t) && std::fabs(t) < 9.0e15;
 }
 
 // Whole seconds truncated toward zero, and milliseconds rounded half up from the fraction.
-void wholeAndMillis(double t, std::int64_t *s, int *ms)
-{
+void wholeAndMillis(double t, std::int64_t *s, int *ms) {
     *s = static_cast<std::int64_t>(t);
     const double x = (t - static_cast<double>(*s)) * 1000.0;
     *ms = static_cast<int>(x);
@@ -177,8 +178,7 @@ void wholeAndMillis(double t, std::int64_t *s, int *ms)
         ++*ms;
 }
 
-const char *formatDuration(std::int64_t s, int ms, int code, char *buf)
-{
+const char *formatDuration(std::int64_t s, int ms, int code, char *buf) {
     if (ms == 1000) {
         ms = 0;
         ++s;
@@ -195,19 +195,17 @@ const char *formatDuration(std::int64_t s, int ms, int code, char *buf)
         std::snprintf(buf, UTIL_TIMETEXT_LEN, "%2.2d:%3.3d-%2.2d:%2.2d:%2.2d.%3.3d", years, days,
                       hours, minutes, seconds, ms);
     else
-        std::snprintf(buf, UTIL_TIMETEXT_LEN, "%3.3d-%2.2d:%2.2d:%2.2d.%3.3d", days, hours,
-                      minutes, seconds, ms);
+        std::snprintf(buf, UTIL_TIMETEXT_LEN, "%3.3d-%2.2d:%2.2d:%2.2d.%3.3d", days, hours, minutes,
+                      seconds, ms);
     return buf;
 }
 
 // Codes 0, 1 and 3 print the split record's seconds to the millisecond; a value that would print
 // as "60.000" is carried into the minute instead.
-const char *formatSplit(double t, int code, char *buf)
-{
+const char *formatSplit(double t, int code, char *buf) {
     SplitRecord rec = splitRecord(t);
     if (static_cast<double>(rec.seconds) >= 59.9995) {
-        const std::int64_t next =
-            floorDiv(static_cast<std::int64_t>(std::floor(t)), 60) * 60 + 60;
+        const std::int64_t next = floorDiv(static_cast<std::int64_t>(std::floor(t)), 60) * 60 + 60;
         if (next > kLastSecond)
             return blankText(code);
         const std::int64_t days = floorDiv(next, kSecondsPerDay);
@@ -227,8 +225,7 @@ const char *formatSplit(double t, int code, char *buf)
     return buf;
 }
 
-const char *formatBreakdown(std::int64_t s, int code, char *buf)
-{
+const char *formatBreakdown(std::int64_t s, int code, char *buf) {
     const Breakdown b = breakDown(s);
     const CivilDate &d = b.date;
     switch (code) {
@@ -263,8 +260,7 @@ const char *formatBreakdown(std::int64_t s, int code, char *buf)
 
 } // namespace
 
-const char *utilTimeToText(double t, int code, char *buf)
-{
+const char *utilTimeToText(double t, int code, char *buf) {
     thread_local char ownBuffer[UTIL_TIMETEXT_LEN];
     if (buf == nullptr)
         buf = ownBuffer;
@@ -291,16 +287,14 @@ const char *utilTimeToText(double t, int code, char *buf)
     return formatBreakdown(s, code, buf);
 }
 
-const char *utilTimeString(double t, int code)
-{
+const char *utilTimeString(double t, int code) {
     thread_local char text[UTIL_TIMESTRING_LEN];
     char wide[UTIL_TIMETEXT_LEN];
     std::snprintf(text, sizeof text, "%s", utilTimeToText(t, code, wide));
     return text;
 }
 
-void utilSplitTime(double t, int *year, int *yday, int *hour, int *minute, int *second, int *msec)
-{
+void utilSplitTime(double t, int *year, int *yday, int *hour, int *minute, int *second, int *msec) {
     int fields[6] = {};
     // Rounded down to the second so that times before 1970 break down on the calendar too.
     const double whole = std::floor(t);
@@ -328,8 +322,7 @@ void utilSplitTime(double t, int *year, int *yday, int *hour, int *minute, int *
             *out[i] = fields[i];
 }
 
-double utilComposeTime(int year, int yday, int hour, int minute, int second, int msec)
-{
+double utilComposeTime(int year, int yday, int hour, int minute, int second, int msec) {
     if (yday == 0)
         yday = 1;
     const std::int64_t days = daysFromCivil(year, 1, 1) + yday - 1;
@@ -337,8 +330,7 @@ double utilComposeTime(int year, int yday, int hour, int minute, int second, int
     return static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + lastTerm;
 }
 
-int utilYdayToMonthDay(int year, int yday, int *month, int *mday)
-{
+int utilYdayToMonthDay(int year, int yday, int *month, int *mday) {
     int m = 1;
     while (m < 12 && yday > monthLength(year, m)) {
         yday -= monthLength(year, m);
@@ -351,15 +343,13 @@ int utilYdayToMonthDay(int year, int yday, int *month, int *mday)
     return 0;
 }
 
-int utilMonthDayToYday(int year, int month, int mday)
-{
+int utilMonthDayToYday(int year, int month, int mday) {
     int yday = mday;
     for (int m = 1; m < month && m <= 12; ++m)
         yday += monthLength(year, m);
     return yday;
 }
 
-bool utilIsLeapYear(int year)
-{
+bool utilIsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-inline constexpr int UTIL_TIMETEXT_LEN = 42;   ///< room utilTimeToText needs in its buffer
-inline constexpr int UTIL_TIMESTRING_LEN = 26; ///< utilTimeString's buffer; no text is longer than 25
+inline constexpr int UTIL_TIMETEXT_LEN = 42; ///< room utilTimeToText needs in its buffer
+inline constexpr int UTIL_TIMESTRING_LEN =
+    26; ///< utilTimeString's buffer; no text is longer than 25
 
 /// Formats t by code into buf (UTIL_TIMETEXT_LEN bytes; null: a per-thread static buffer).
 /// Returns buf, or a constant text: "<UNSUPPORTED FORMAT CODE>" for codes outside 0..15 (after

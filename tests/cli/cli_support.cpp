@@ -62,7 +62,8 @@ CliRun cli(const std::vector<std::string> &args) {
 }
 
 Halod::Halod(HalodConfig config) {
-    logioInit(&log_, nullptr, [](const char *) {}, "halod");
+    logioInit(
+        &log_, nullptr, [](const char *) {}, "halod");
     config.port = 0;
     config.bind = "127.0.0.1";
     config.log = &log_;
@@ -71,7 +72,9 @@ Halod::Halod(HalodConfig config) {
     EXPECT_GT(port_, 0) << server_->error();
 }
 
-Halod::~Halod() { server_->stop(); }
+Halod::~Halod() {
+    server_->stop();
+}
 
 std::vector<Trace> readTraces(const std::string &path) {
     MSTraceGroup *group = nullptr;
@@ -81,7 +84,7 @@ std::vector<Trace> readTraces(const std::string &path) {
         return out;
     }
     for (MSTrace *t = group->traces; t != nullptr; t = t->next) {
-        Trace trace{t->station, t->channel, t->location, double(t->starttime) / HPTMODULUS,
+        Trace trace{t->station,  t->channel, t->location, double(t->starttime) / HPTMODULUS,
                     t->samprate, {}};
         EXPECT_EQ(t->sampletype, 'i');
         const int32_t *s = static_cast<const int32_t *>(t->datasamples);

@@ -10,10 +10,13 @@
 namespace e2e {
 
 Lines::Lines() {
-    logioInit(&log_, nullptr, [this](const char *text) {
-        std::lock_guard<std::mutex> guard(lock_);
-        lines_.push_back(text);
-    }, "e2e");
+    logioInit(
+        &log_, nullptr,
+        [this](const char *text) {
+            std::lock_guard<std::mutex> guard(lock_);
+            lines_.push_back(text);
+        },
+        "e2e");
     logioSetThreshold(&log_, 7);
 }
 
@@ -42,7 +45,9 @@ Halod::Halod(HalodConfig config) {
     EXPECT_GT(port_, 0) << server_->error();
 }
 
-Halod::~Halod() { server_->stop(); }
+Halod::~Halod() {
+    server_->stop();
+}
 
 std::vector<int32_t> Halod::reference(const char *sta, const char *cha, const char *loc,
                                       double begin, double end, int64_t *first) const {
@@ -86,11 +91,12 @@ namespace {
 // Raises a cancel flag after 60 s so that a test that goes wrong still ends.
 class Guard {
 public:
-    Guard() : thread_([this] {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; }))
-            cancel.store(true);
-    }) {}
+    Guard()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(m_);
+              if (!cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; }))
+                  cancel.store(true);
+          }) {}
     ~Guard() {
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -134,8 +140,8 @@ Fetch fetch(int port, const char *spec, double begin, double end, LOGIO *lp, int
             EXPECT_EQ(p->desc.comp, VEX_COMPRESS_NONE);
             EXPECT_EQ(p->desc.type, VEX_DATA_INT32);
             EXPECT_GE(p->nbytes, 4 * p->nsamp);
-            Packet copy{wireName(p->name), p->tofs.seconds, p->tols.seconds,
-                        vexSampleInterval(p->srate), p->desc.type, {}};
+            Packet copy{wireName(p->name),           p->tofs.seconds, p->tols.seconds,
+                        vexSampleInterval(p->srate), p->desc.type,    {}};
             copy.samples.resize(p->nsamp);
             std::memcpy(copy.samples.data(), p->data, 4 * size_t(p->nsamp));
             f.packets.push_back(std::move(copy));

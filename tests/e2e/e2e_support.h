@@ -40,8 +40,8 @@ public:
     int port() const { return port_; }
     HalodServer &server() { return *server_; }
     /// Every sample of a synthetic stream with begin <= time <= end, by index in its segment.
-    std::vector<int32_t> reference(const char *sta, const char *cha, const char *loc,
-                                   double begin, double end, int64_t *first) const;
+    std::vector<int32_t> reference(const char *sta, const char *cha, const char *loc, double begin,
+                                   double end, int64_t *first) const;
     Lines serverLog;
 
 private:
@@ -59,10 +59,10 @@ struct Packet {
 
 struct Fetch {
     std::vector<Packet> packets;
-    int again = 0;                  ///< VEX_READ_AGAIN results
+    int again = 0; ///< VEX_READ_AGAIN results
     VexReadStatus last = VEX_READ_AGAIN;
-    bool opened = false;            ///< vexInitiateDataRequest gave a connection
-    bool weftAfter = true;          ///< the WEFT connection still existed after the last read
+    bool opened = false;   ///< vexInitiateDataRequest gave a connection
+    bool weftAfter = true; ///< the WEFT connection still existed after the last read
 
     /// Samples of one stream in arrival order.
     std::vector<int32_t> samples(const std::string &name) const;
@@ -74,8 +74,7 @@ VEX_PARAM param(int port, LOGIO *lp, const std::atomic<bool> *cancel = nullptr);
 /// Sends a time-window request for spec (keocmp, generic, policy 2) and reads until the request
 /// is complete, the reader stops, or a 60 s guard raises the cancel flag; at most maxAgain
 /// VEX_READ_AGAIN results are accepted.
-Fetch fetch(int port, const char *spec, double begin, double end, LOGIO *lp,
-            int maxAgain = 1000);
+Fetch fetch(int port, const char *spec, double begin, double end, LOGIO *lp, int maxAgain = 1000);
 
 /// The demo file's one trace as libmseed decodes it.
 struct Demo {

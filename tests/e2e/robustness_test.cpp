@@ -150,8 +150,8 @@ TEST_P(E2eStop, FromAnotherThreadEndsTheReadPromptly) {
     ASSERT_EQ(status, VEX_READ_STOPPED);
     const Clock::time_point raised{Clock::duration(raisedAt.load())};
     EXPECT_LT(returned - raised, std::chrono::milliseconds(500))
-        << "the read went on for "
-        << std::chrono::duration<double>(returned - raised).count() << " s after the stop";
+        << "the read went on for " << std::chrono::duration<double>(returned - raised).count()
+        << " s after the stop";
     if (c.where == Where::ResumePause) {
         EXPECT_EQ(packets, 1);
     }

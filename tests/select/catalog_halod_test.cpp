@@ -11,8 +11,7 @@ namespace {
 
 constexpr double kBegin = 1189000000.0;
 
-HalodSyntheticSpec Synthetic(const char *sta, const char *cha, const char *loc, double rate)
-{
+HalodSyntheticSpec Synthetic(const char *sta, const char *cha, const char *loc, double rate) {
     HalodSyntheticSpec spec;
     spec.sta = sta;
     spec.cha = cha;
@@ -23,8 +22,7 @@ HalodSyntheticSpec Synthetic(const char *sta, const char *cha, const char *loc, 
     return spec;
 }
 
-TEST(CatalogHalod, CatalogueAndDataSpansOfTheServedStreams)
-{
+TEST(CatalogHalod, CatalogueAndDataSpansOfTheServedStreams) {
     HalodConfig config;
     config.port = 0;
     config.synthetic = {Synthetic("STA2", "BHZ", "", 40.0), Synthetic("STA1", "LHZ", "00", 1.0),

@@ -24,8 +24,7 @@
 namespace {
 
 // Everything a query may change, as text, so that "unchanged" can be asserted in one line.
-std::string Dump(const CStationCatalog &catalog)
-{
+std::string Dump(const CStationCatalog &catalog) {
     std::ostringstream out;
     for (const auto &[name, station] : catalog.Stations()) {
         out << name << (station->m_selected ? "*" : "") << " {";
@@ -38,8 +37,7 @@ std::string Dump(const CStationCatalog &catalog)
 }
 
 // A port that was just free: nothing listens there, so every connect is refused.
-int ClosedPort()
-{
+int ClosedPort() {
     int sd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -62,11 +60,8 @@ public:
               std::unique_lock lock(m_lock);
               if (!m_wake.wait_for(lock, limit, [this] { return m_dismissed; }))
                   cancel = true;
-          })
-    {
-    }
-    ~Watchdog()
-    {
+          }) {}
+    ~Watchdog() {
         {
             std::lock_guard guard(m_lock);
             m_dismissed = true;
@@ -82,9 +77,9 @@ private:
     std::thread m_thread;
 };
 
-using Query = std::function<bool(CStationCatalog &, const std::string &server, int port,
-                                 const std::atomic<bool> *cancel,
-                                 const QueryAttemptListener &listener)>;
+using Query =
+    std::function<bool(CStationCatalog &, const std::string &server, int port,
+                       const std::atomic<bool> *cancel, const QueryAttemptListener &listener)>;
 
 // Both queries connect alike: every connection test runs on each.
 const std::pair<const char *, Query> kQueries[] = {
@@ -102,8 +97,7 @@ const std::pair<const char *, Query> kQueries[] = {
 
 class CatalogQuery : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(m_dir.Path().empty());
         m_file = m_dir.File("quaver.ini");
         WriteWhole(m_file, "[-STATIONS-]\nN=1\nSTATION0=OLD\n[OLD]\nN=2\nSelected=1\n"
@@ -115,8 +109,7 @@ protected:
     std::string m_file;
 };
 
-TEST_F(CatalogQuery, RebuildsFromTheReplyWithDuplicatesMergedAndNothingTicked)
-{
+TEST_F(CatalogQuery, RebuildsFromTheReplyWithDuplicatesMergedAndNothingTicked) {
     HaloPeer peer({CnfFrame("STA1", "BHZ", "00", 20, 1), CnfFrame("STA1", "BHZ", "00", 40, 1),
                    CnfFrame("STA2", "LHZ", "", 1, 1), CnfFrame("STA1", "LHZ", "00", 1, -10),
                    CnfFrame("STA1", "BHN", "00", 0, 0), EndFrame()});
@@ -135,16 +128,14 @@ TEST_F(CatalogQuery, RebuildsFromTheReplyWithDuplicatesMergedAndNothingTicked)
     g_serverPort = kDefaultServerPort;
 }
 
-TEST_F(CatalogQuery, AnEmptyReplyEmptiesTheCatalogue)
-{
+TEST_F(CatalogQuery, AnEmptyReplyEmptiesTheCatalogue) {
     HaloPeer peer({EndFrame()});
     CStationCatalog catalog(m_file);
     ASSERT_TRUE(catalog.QueryCatalog("127.0.0.1", peer.Port()));
     EXPECT_TRUE(catalog.Stations().empty());
 }
 
-TEST_F(CatalogQuery, DataSpansGoToKnownChannelsOnly)
-{
+TEST_F(CatalogQuery, DataSpansGoToKnownChannelsOnly) {
     HaloPeer peer({SohFrame("OLD", "BHZ", "00", 100.0, 200.0),
                    SohFrame("NEW", "BHZ", "00", 1.0, 2.0), SohFrame("OLD", "BHE", "00", 3.0, 4.0),
                    SohFrame("OLD", "BHZ", "10", 5.0, 6.0),
@@ -157,8 +148,7 @@ TEST_F(CatalogQuery, DataSpansGoToKnownChannelsOnly)
     EXPECT_EQ(Dump(catalog), "OLD* { 0:BHZ.00/20/1/300-400 1:LHZ.00/1/0/7-8 }\n");
 }
 
-TEST_F(CatalogQuery, ABlankLocationMatchesWhetherSentAsBlanksOrEmpty)
-{
+TEST_F(CatalogQuery, ABlankLocationMatchesWhetherSentAsBlanksOrEmpty) {
     HaloPeer cnf({CnfFrame("STA", "BHZ", "  ", 1, 1), EndFrame()});
     CStationCatalog catalog(m_file);
     ASSERT_TRUE(catalog.QueryCatalog("127.0.0.1", cnf.Port()));
@@ -167,8 +157,7 @@ TEST_F(CatalogQuery, ABlankLocationMatchesWhetherSentAsBlanksOrEmpty)
     EXPECT_EQ(Dump(catalog), "STA { 0:BHZ.  /1/0/10-20 }\n");
 }
 
-TEST_F(CatalogQuery, AFailedQueryLeavesTheCatalogueAsItWas)
-{
+TEST_F(CatalogQuery, AFailedQueryLeavesTheCatalogueAsItWas) {
     CStationCatalog catalog(m_file);
     catalog.FindStation("OLD")->FindChannel("BHZ.00")->m_dataEnd = 99.0;
     const std::string before = Dump(catalog);
@@ -194,8 +183,7 @@ TEST_F(CatalogQuery, AFailedQueryLeavesTheCatalogueAsItWas)
     EXPECT_EQ(ReadWhole(m_file).find("STA1"), std::string::npos) << "nothing is written";
 }
 
-TEST_F(CatalogQuery, ACancelFromAnotherThreadEndsASilentQuery)
-{
+TEST_F(CatalogQuery, ACancelFromAnotherThreadEndsASilentQuery) {
     CStationCatalog catalog(m_file);
     const std::string before = Dump(catalog);
     HaloPeer peer({CnfFrame("STA1", "BHZ", "00", 20, 1)}, /*hold=*/true);
@@ -214,8 +202,7 @@ TEST_F(CatalogQuery, ACancelFromAnotherThreadEndsASilentQuery)
     EXPECT_EQ(Dump(catalog), before);
 }
 
-TEST_F(CatalogQuery, ACancelEndsTheRetriesOfARefusedConnection)
-{
+TEST_F(CatalogQuery, ACancelEndsTheRetriesOfARefusedConnection) {
     const int port = ClosedPort();
     ASSERT_GT(port, 0);
     CStationCatalog catalog(m_file);
@@ -227,19 +214,18 @@ TEST_F(CatalogQuery, ACancelEndsTheRetriesOfARefusedConnection)
         cancel = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(catalog.QueryDataSpans("127.0.0.1", port, &cancel,
-                                        [&](const std::string &text) { attempts.push_back(text); }));
+    EXPECT_FALSE(catalog.QueryDataSpans(
+        "127.0.0.1", port, &cancel, [&](const std::string &text) { attempts.push_back(text); }));
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     EXPECT_EQ(catalog.LastQueryFailure().cause, CQueryFailure::Cause::Cancelled);
-    EXPECT_EQ(attempts, std::vector<std::string>{"connection refused by 127.0.0.1:" +
-                                                 std::to_string(port) +
-                                                 ", retrying in 10 s, attempt 1"});
+    EXPECT_EQ(attempts,
+              std::vector<std::string>{"connection refused by 127.0.0.1:" + std::to_string(port) +
+                                       ", retrying in 10 s, attempt 1"});
     EXPECT_EQ(Dump(catalog), before);
 }
 
-TEST_F(CatalogQuery, ARefusedConnectionGivesUpAfterThreeAttemptsWithItsReason)
-{
+TEST_F(CatalogQuery, ARefusedConnectionGivesUpAfterThreeAttemptsWithItsReason) {
     const int port = ClosedPort();
     ASSERT_GT(port, 0);
     const std::string where = "127.0.0.1:" + std::to_string(port);
@@ -278,8 +264,7 @@ TEST_F(CatalogQuery, ARefusedConnectionGivesUpAfterThreeAttemptsWithItsReason)
     }
 }
 
-TEST_F(CatalogQuery, AServerThatCannotBeAddressedFailsAtOnce)
-{
+TEST_F(CatalogQuery, AServerThatCannotBeAddressedFailsAtOnce) {
     struct Case {
         const char *server;
         int port;

@@ -11,8 +11,7 @@
 
 namespace {
 
-void PackName(std::vector<uint8_t> *out, const char *sta, const char *chn, const char *loc)
-{
+void PackName(std::vector<uint8_t> *out, const char *sta, const char *chn, const char *loc) {
     uint8_t name[12];
     size_t n = weftPackText(name, sta, 7);
     n += weftPackText(name + n, chn, 3);
@@ -20,8 +19,7 @@ void PackName(std::vector<uint8_t> *out, const char *sta, const char *chn, const
     out->insert(out->end(), name, name + n);
 }
 
-template <class Pack, class T> void Append(std::vector<uint8_t> *out, Pack pack, T value)
-{
+template <class Pack, class T> void Append(std::vector<uint8_t> *out, Pack pack, T value) {
     uint8_t bytes[8];
     const size_t n = pack(bytes, value);
     out->insert(out->end(), bytes, bytes + n);
@@ -30,8 +28,7 @@ template <class Pack, class T> void Append(std::vector<uint8_t> *out, Pack pack,
 } // namespace
 
 PeerFrame CnfFrame(const char *sta, const char *chn, const char *loc, int16_t factor,
-                   int16_t multiplier)
-{
+                   int16_t multiplier) {
     PeerFrame f{1011, {}};
     PackName(&f.payload, sta, chn, loc);
     Append(&f.payload, weftPackU16, static_cast<uint16_t>(factor));
@@ -44,8 +41,7 @@ PeerFrame CnfFrame(const char *sta, const char *chn, const char *loc, int16_t fa
     return f;
 }
 
-PeerFrame SohFrame(const char *sta, const char *chn, const char *loc, double tofs, double tols)
-{
+PeerFrame SohFrame(const char *sta, const char *chn, const char *loc, double tofs, double tols) {
     PeerFrame f{1009, {}};
     PackName(&f.payload, sta, chn, loc);
     Append(&f.payload, weftPackF64, tofs);
@@ -58,20 +54,18 @@ PeerFrame SohFrame(const char *sta, const char *chn, const char *loc, double tof
     return f;
 }
 
-PeerFrame EndFrame()
-{
+PeerFrame EndFrame() {
     return {WEFT_TYPE_NULL, {}};
 }
 
-PeerFrame AlertFrame(uint32_t code)
-{
+PeerFrame AlertFrame(uint32_t code) {
     PeerFrame f{WEFT_TYPE_ALERT, {}};
     Append(&f.payload, weftPackU32, code);
     return f;
 }
 
-HaloPeer::HaloPeer(std::vector<PeerFrame> reply, bool hold) : m_reply(std::move(reply)), m_hold(hold)
-{
+HaloPeer::HaloPeer(std::vector<PeerFrame> reply, bool hold)
+    : m_reply(std::move(reply)), m_hold(hold) {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -85,8 +79,7 @@ HaloPeer::HaloPeer(std::vector<PeerFrame> reply, bool hold) : m_reply(std::move(
     m_thread = std::thread([this] { Serve(); });
 }
 
-HaloPeer::~HaloPeer()
-{
+HaloPeer::~HaloPeer() {
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
@@ -94,15 +87,13 @@ HaloPeer::~HaloPeer()
         ::close(m_listen);
 }
 
-uint32_t HaloPeer::RequestType()
-{
+uint32_t HaloPeer::RequestType() {
     if (m_thread.joinable())
         m_thread.join();
     return m_request.load();
 }
 
-void HaloPeer::Serve()
-{
+void HaloPeer::Serve() {
     // Accept within a bounded time, watching the stop flag.
     int sd = -1;
     for (int waited = 0; sd < 0 && !m_stop && waited < 20000; waited += 50) {

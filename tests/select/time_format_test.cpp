@@ -12,8 +12,7 @@ namespace {
 
 constexpr double kSep5 = 1189000000.0; // 2007-09-05 13:46:40 UTC
 
-TEST(FormatTime, ListCellsInTheThreeFormats)
-{
+TEST(FormatTime, ListCellsInTheThreeFormats) {
     EXPECT_STREQ(FormatTime(kSep5, TimeFormat::MonthDayYear), "09.05.2007 13:46:40");
     EXPECT_STREQ(FormatTime(kSep5, TimeFormat::YearDayOfYear), "2007.248-13:46:40");
     EXPECT_STREQ(FormatTime(kSep5, TimeFormat::TimeDayMonthYear), "13:46:40 05.09.2007");
@@ -22,8 +21,7 @@ TEST(FormatTime, ListCellsInTheThreeFormats)
     EXPECT_STREQ(FormatTime(0.0, TimeFormat::YearDayOfYear), "1970.001-00:00:00");
 }
 
-TEST(TimeFormat, StoredNumbersAndLayouts)
-{
+TEST(TimeFormat, StoredNumbersAndLayouts) {
     EXPECT_EQ(TimeFormatFromInt(1), TimeFormat::YearDayOfYear);
     EXPECT_EQ(TimeFormatFromInt(2), TimeFormat::TimeDayMonthYear);
     EXPECT_EQ(TimeFormatFromInt(3), TimeFormat::MonthDayYear);
@@ -41,8 +39,7 @@ TEST(TimeFormat, StoredNumbersAndLayouts)
     }
 }
 
-TEST(DateTimeField, ShowsAMomentInTheDisplayLayoutOfItsFormat)
-{
+TEST(DateTimeField, ShowsAMomentInTheDisplayLayoutOfItsFormat) {
     CDateTimeField field;
     EXPECT_EQ(field.Picture(), "00.00.0000 00:00:00");
     EXPECT_EQ(field.Template(), "__.__.____ __:__:__");
@@ -77,8 +74,7 @@ struct ValidityCase {
     DateTimeFields fields; // checked when valid
 };
 
-TEST(DateTimeField, RangeCheckOfTheFieldsReadBack)
-{
+TEST(DateTimeField, RangeCheckOfTheFieldsReadBack) {
     const ValidityCase cases[] = {
         {TimeFormat::MonthDayYear, "02.29.2008 00:00:00", true, {2008, 2, 29, 0, 0, 0}},
         {TimeFormat::MonthDayYear, "02.29.2007 00:00:00", false, {}},
@@ -120,8 +116,7 @@ TEST(DateTimeField, RangeCheckOfTheFieldsReadBack)
     }
 }
 
-TEST(DateTimeField, DayOfYearBeyondTheYearRunsIntoMonth13)
-{
+TEST(DateTimeField, DayOfYearBeyondTheYearRunsIntoMonth13) {
     DateTimeFields f;
     ASSERT_TRUE(ReadDateTimeField(TimeFormat::YearDayOfYear, "2007.366 00:00:00", &f));
     EXPECT_EQ(f.month, 13);
@@ -129,8 +124,7 @@ TEST(DateTimeField, DayOfYearBeyondTheYearRunsIntoMonth13)
     EXPECT_FALSE(IsValidDateTime(f));
 }
 
-TEST(DateTimeField, FieldAndTimeStampConvertBothWays)
-{
+TEST(DateTimeField, FieldAndTimeStampConvertBothWays) {
     for (int n = 0; n < kTimeFormatCount; ++n) {
         CDateTimeField field;
         field.SetFormat(TimeFormatFromInt(n));
@@ -151,8 +145,7 @@ TEST(DateTimeField, FieldAndTimeStampConvertBothWays)
 // The field's four digits and its check take the years 0000..9999: every time in them shows and
 // reads back as the whole second it was rounded to, in every format; a time outside them would
 // show a text the check refuses, so it fits nothing and shows as the unset interval (the epoch).
-TEST(DateTimeField, TimesFitTheFieldExactlyWithinTheYearsItsDigitsHold)
-{
+TEST(DateTimeField, TimesFitTheFieldExactlyWithinTheYearsItsDigitsHold) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const struct {
         double t;

@@ -352,12 +352,15 @@ TEST(WeftOpen, FailedAttemptsAreReportedAndBounded) {
         int error;
     };
     const std::vector<Case> cases = {
-        {"127.0.0.1", 3,
+        {"127.0.0.1",
+         3,
          {"connection refused by " + where + ", retrying in 20 ms, attempt 1",
           "connection refused by " + where + ", retrying in 20 ms, attempt 2",
           "connection refused by " + where + ", attempt 3, giving up"},
          ECONNREFUSED},
-        {"127.0.0.1", 1, {"connection refused by " + where + ", attempt 1, giving up"},
+        {"127.0.0.1",
+         1,
+         {"connection refused by " + where + ", attempt 1, giving up"},
          ECONNREFUSED},
         {"no-such-host.invalid", 3, {"server name no-such-host.invalid does not resolve"}, ENOENT},
     };

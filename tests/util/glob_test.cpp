@@ -11,13 +11,13 @@ TEST(GlobMatch, TableOfPatterns) {
         bool match;
     };
     const Case cases[] = {
-        {"COLA", "COLA", true},   {"cola", "COLA", true},    {"COL", "COLA", false},
-        {"COLA", "COL", false},   {"*", "", true},           {"*", "BHZ", true},
-        {"", "", true},           {"", "A", false},          {"?", "", false},
-        {"BH?", "BHZ", true},     {"BH?", "BH", false},      {"B*Z", "BZ", true},
-        {"B*Z", "BHHZ", true},    {"B*Z", "BHZE", false},    {"*Z*Z", "AZBZ", true},
-        {"*Z*Z", "AZBZC", false}, {"**?", "A", true},        {"a*b*c", "AXBYBXC", true},
-        {"?*?", "A", false},      {"*?Z", "BZ", true},       {"* ", "00 ", true},
+        {"COLA", "COLA", true},   {"cola", "COLA", true}, {"COL", "COLA", false},
+        {"COLA", "COL", false},   {"*", "", true},        {"*", "BHZ", true},
+        {"", "", true},           {"", "A", false},       {"?", "", false},
+        {"BH?", "BHZ", true},     {"BH?", "BH", false},   {"B*Z", "BZ", true},
+        {"B*Z", "BHHZ", true},    {"B*Z", "BHZE", false}, {"*Z*Z", "AZBZ", true},
+        {"*Z*Z", "AZBZC", false}, {"**?", "A", true},     {"a*b*c", "AXBYBXC", true},
+        {"?*?", "A", false},      {"*?Z", "BZ", true},    {"* ", "00 ", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(utilGlobMatch(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;

@@ -19,7 +19,9 @@ std::string dump(const std::vector<uint8_t> &bytes) {
     return out;
 }
 
-std::vector<uint8_t> bytesOf(const std::string &s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesOf(const std::string &s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(HexDump, ShortLastLineKeepsTheColumn) {
     std::vector<uint8_t> bytes = bytesOf(std::string("Hello, WEFT!\x00\x01\x7f\x80 ~\xff\n", 20));

@@ -18,13 +18,11 @@ namespace {
 const std::string kUnsupported = "<UNSUPPORTED FORMAT CODE>";
 constexpr std::int64_t kLastSecond = 253402300799; // 9999-12-31 23:59:59
 
-std::string blanks(int n)
-{
+std::string blanks(int n) {
     return std::string(static_cast<size_t>(n), ' ');
 }
 
-std::string text(double t, int code)
-{
+std::string text(double t, int code) {
     char buf[UTIL_TIMETEXT_LEN];
     return utilTimeToText(t, code, buf);
 }
@@ -35,15 +33,13 @@ struct TextCase {
     std::string expected;
 };
 
-void PrintTo(const TextCase &c, std::ostream *os)
-{
+void PrintTo(const TextCase &c, std::ostream *os) {
     *os << "t=" << std::to_string(c.t) << " code=" << c.code << " \"" << c.expected << "\"";
 }
 
 class TimeTextTable : public testing::TestWithParam<TextCase> {};
 
-TEST_P(TimeTextTable, FormatsAsExpected)
-{
+TEST_P(TimeTextTable, FormatsAsExpected) {
     const TextCase &c = GetParam();
     EXPECT_EQ(text(c.t, c.code), c.expected) << "t=" << c.t << " code=" << c.code;
     EXPECT_EQ(std::string(utilTimeString(c.t, c.code)), c.expected);
@@ -53,71 +49,65 @@ const double kExample = 1168000496.789; // 2007-01-05 12:34:56.789, a Friday
 
 INSTANTIATE_TEST_SUITE_P(
     TimeExamples, TimeTextTable,
-    testing::Values(
-        TextCase{kExample, 0, "2007:005-12:34:56.789"},
-        TextCase{kExample, 1, "Jan 05, 2007 12:34:56.789"},
-        TextCase{kExample, 3, "2007005123456.789"}, TextCase{kExample, 4, "2007005"},
-        TextCase{kExample, 5, "Fri 01/05/2007"}, TextCase{kExample, 6, "20070105123456"},
-        TextCase{kExample, 7, "2007 01 05 12 34 56"}, TextCase{kExample, 9, "0700512"},
-        TextCase{kExample, 14, "05 Jan 2007 (005)"}, TextCase{kExample, 15, "12:34:56"},
-        TextCase{273906.007, 2, "00:003-04:05:06.007"},
-        TextCase{273906.007, 8, "003-04:05:06.007"},
-        TextCase{0.0, 0, "1970:001-00:00:00.000"}, TextCase{0.0, 15, "00:00:00"},
-        TextCase{0.0, 4, "1970001"}, TextCase{0.0, 5, "Thu 01/01/1970"},
-        TextCase{0.0, 9, "-3000100"}));
+    testing::Values(TextCase{kExample, 0, "2007:005-12:34:56.789"},
+                    TextCase{kExample, 1, "Jan 05, 2007 12:34:56.789"},
+                    TextCase{kExample, 3, "2007005123456.789"}, TextCase{kExample, 4, "2007005"},
+                    TextCase{kExample, 5, "Fri 01/05/2007"},
+                    TextCase{kExample, 6, "20070105123456"},
+                    TextCase{kExample, 7, "2007 01 05 12 34 56"}, TextCase{kExample, 9, "0700512"},
+                    TextCase{kExample, 14, "05 Jan 2007 (005)"}, TextCase{kExample, 15, "12:34:56"},
+                    TextCase{273906.007, 2, "00:003-04:05:06.007"},
+                    TextCase{273906.007, 8, "003-04:05:06.007"},
+                    TextCase{0.0, 0, "1970:001-00:00:00.000"}, TextCase{0.0, 15, "00:00:00"},
+                    TextCase{0.0, 4, "1970001"}, TextCase{0.0, 5, "Thu 01/01/1970"},
+                    TextCase{0.0, 9, "-3000100"}));
 
 // The millisecond rounding carries into the second, the minute and the day.
-INSTANTIATE_TEST_SUITE_P(
-    TimeCarries, TimeTextTable,
-    testing::Values(TextCase{86399.9994, 8, "000-23:59:59.999"},
-                    TextCase{86399.9996, 8, "001-00:00:00.000"},
-                    TextCase{31535999.9996, 2, "01:000-00:00:00.000"},
-                    TextCase{59.9994, 0, "1970:001-00:00:59.999"},
-                    TextCase{59.9996, 0, "1970:001-00:01:00.000"},
-                    TextCase{86399.9996, 1, "Jan 02, 1970 00:00:00.000"},
-                    TextCase{31535999.9996, 3, "1971001000000.000"},
-                    TextCase{86399.9996, 15, "23:59:59"}, // truncated, not rounded
-                    TextCase{-0.0001, 0, "1970:001-00:00:00.000"}));
+INSTANTIATE_TEST_SUITE_P(TimeCarries, TimeTextTable,
+                         testing::Values(TextCase{86399.9994, 8, "000-23:59:59.999"},
+                                         TextCase{86399.9996, 8, "001-00:00:00.000"},
+                                         TextCase{31535999.9996, 2, "01:000-00:00:00.000"},
+                                         TextCase{59.9994, 0, "1970:001-00:00:59.999"},
+                                         TextCase{59.9996, 0, "1970:001-00:01:00.000"},
+                                         TextCase{86399.9996, 1, "Jan 02, 1970 00:00:00.000"},
+                                         TextCase{31535999.9996, 3, "1971001000000.000"},
+                                         TextCase{86399.9996, 15,
+                                                  "23:59:59"}, // truncated, not rounded
+                                         TextCase{-0.0001, 0, "1970:001-00:00:00.000"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    TimeAfter2038, TimeTextTable,
-    testing::Values(TextCase{2147483647.0, 7, "2038 01 19 03 14 07"},
-                    TextCase{2147483648.0, 0, "2038:019-03:14:08.000"},
-                    TextCase{2147483648.0, 5, "Tue 01/19/2038"},
-                    TextCase{4107542400.0, 14, "01 Mar 2100 (060)"},
-                    TextCase{4107542400.0, 6, "21000301000000"},
-                    TextCase{4107542400.0, 9, "10006000"},
-                    TextCase{4107542400.0, 8, "091-00:00:00.000"},
-                    TextCase{4107542400.0, 2, "130:091-00:00:00.000"},
-                    TextCase{253402300799.999, 0, "9999:365-23:59:59.999"},
-                    TextCase{253402300799.999, 1, "Dec 31, 9999 23:59:59.999"},
-                    TextCase{253402300799.999, 3, "9999365235959.999"},
-                    TextCase{253402300799.999, 5, "Fri 12/31/9999"},
-                    TextCase{253402300799.999, 15, "23:59:59"},
-                    TextCase{253402300800.0, 0, blanks(21)},
-                    TextCase{253402300800.0, 14, ""},
-                    TextCase{253402300799.9996, 1, blanks(25)}));
+INSTANTIATE_TEST_SUITE_P(TimeAfter2038, TimeTextTable,
+                         testing::Values(TextCase{2147483647.0, 7, "2038 01 19 03 14 07"},
+                                         TextCase{2147483648.0, 0, "2038:019-03:14:08.000"},
+                                         TextCase{2147483648.0, 5, "Tue 01/19/2038"},
+                                         TextCase{4107542400.0, 14, "01 Mar 2100 (060)"},
+                                         TextCase{4107542400.0, 6, "21000301000000"},
+                                         TextCase{4107542400.0, 9, "10006000"},
+                                         TextCase{4107542400.0, 8, "091-00:00:00.000"},
+                                         TextCase{4107542400.0, 2, "130:091-00:00:00.000"},
+                                         TextCase{253402300799.999, 0, "9999:365-23:59:59.999"},
+                                         TextCase{253402300799.999, 1, "Dec 31, 9999 23:59:59.999"},
+                                         TextCase{253402300799.999, 3, "9999365235959.999"},
+                                         TextCase{253402300799.999, 5, "Fri 12/31/9999"},
+                                         TextCase{253402300799.999, 15, "23:59:59"},
+                                         TextCase{253402300800.0, 0, blanks(21)},
+                                         TextCase{253402300800.0, 14, ""},
+                                         TextCase{253402300799.9996, 1, blanks(25)}));
 
 INSTANTIATE_TEST_SUITE_P(
     TimeCodesAndNegatives, TimeTextTable,
-    testing::Values(TextCase{0.0, 1004, "1999001"},
-                    TextCase{0.0, 1000, "1999:001-00:00:00.000"},
-                    TextCase{3661.5, 1015, "01:01:01"},
-                    TextCase{-915148800.0, 1004, "1970001"},
-                    TextCase{-915148801.0, 1004, blanks(7)},
-                    TextCase{0.0, 12, kUnsupported}, TextCase{0.0, 10, kUnsupported},
-                    TextCase{0.0, 13, kUnsupported}, TextCase{0.0, 16, kUnsupported},
-                    TextCase{0.0, -1, kUnsupported}, TextCase{0.0, 999, kUnsupported},
-                    TextCase{0.0, 1012, kUnsupported}, TextCase{0.0, 1016, kUnsupported},
-                    TextCase{-1.0, 1, blanks(25)}, TextCase{-1.0, 15, ""},
-                    TextCase{-1.0, 2, "00:000-00:00:-01.000"},
+    testing::Values(TextCase{0.0, 1004, "1999001"}, TextCase{0.0, 1000, "1999:001-00:00:00.000"},
+                    TextCase{3661.5, 1015, "01:01:01"}, TextCase{-915148800.0, 1004, "1970001"},
+                    TextCase{-915148801.0, 1004, blanks(7)}, TextCase{0.0, 12, kUnsupported},
+                    TextCase{0.0, 10, kUnsupported}, TextCase{0.0, 13, kUnsupported},
+                    TextCase{0.0, 16, kUnsupported}, TextCase{0.0, -1, kUnsupported},
+                    TextCase{0.0, 999, kUnsupported}, TextCase{0.0, 1012, kUnsupported},
+                    TextCase{0.0, 1016, kUnsupported}, TextCase{-1.0, 1, blanks(25)},
+                    TextCase{-1.0, 15, ""}, TextCase{-1.0, 2, "00:000-00:00:-01.000"},
                     TextCase{-90061.0, 8, "-001--01:-01:-01.000"},
                     // A fraction below zero still has a whole-second count of 0.
-                    TextCase{-0.5, 0, "1969:365-23:59:59.500"},
-                    TextCase{-0.5, 4, "1970001"}));
+                    TextCase{-0.5, 0, "1969:365-23:59:59.500"}, TextCase{-0.5, 4, "1970001"}));
 
-TEST(TimeText, BlankTextsHaveTheCodesWidthsAndAreNotCopied)
-{
+TEST(TimeText, BlankTextsHaveTheCodesWidthsAndAreNotCopied) {
     const struct {
         int code;
         int width;
@@ -137,8 +127,7 @@ TEST(TimeText, BlankTextsHaveTheCodesWidthsAndAreNotCopied)
     EXPECT_STREQ(buf, "untouched");
 }
 
-TEST(TimeText, NullBufferUsesTheFormattersOwnBuffer)
-{
+TEST(TimeText, NullBufferUsesTheFormattersOwnBuffer) {
     const char *a = utilTimeToText(kExample, 15, nullptr);
     EXPECT_STREQ(a, "12:34:56");
     const char *b = utilTimeToText(0.0, 15, nullptr);
@@ -148,12 +137,12 @@ TEST(TimeText, NullBufferUsesTheFormattersOwnBuffer)
 }
 
 // Out-of-range, huge and non-finite stamps never overrun the 26-character string buffer.
-TEST(TimeText, EveryTextFitsTheStringBuffer)
-{
+TEST(TimeText, EveryTextFitsTheStringBuffer) {
     const double inf = std::numeric_limits<double>::infinity();
-    const double stamps[] = {std::nan(""), inf, -inf, 1e300, -1e300, 9.3e18, -9.3e18,
-                             9.0e15, -9.0e15, 253402300800.0, -253402300800.0,
-                             -3153599999.0, -3153600000.0, -2147483649.0, 3e9};
+    const double stamps[] = {
+        std::nan(""),    inf,           -inf,          1e300,         -1e300,
+        9.3e18,          -9.3e18,       9.0e15,        -9.0e15,       253402300800.0,
+        -253402300800.0, -3153599999.0, -3153600000.0, -2147483649.0, 3e9};
     for (double t : stamps) {
         for (int base : {0, 1000}) {
             for (int code = 0; code <= 15; ++code) {
@@ -176,8 +165,7 @@ struct Expected {
 };
 
 // Texts built from the C library's own UTC breakdown, for comparison with the formatter's.
-Expected expectedFor(std::int64_t s, int ms)
-{
+Expected expectedFor(std::int64_t s, int ms) {
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     static const char *weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -194,15 +182,15 @@ Expected expectedFor(std::int64_t s, int ms)
     std::snprintf(b, sizeof b, "%s %02d, %04d %02d:%02d:%02d.%03d", months[tm.tm_mon], tm.tm_mday,
                   y, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
     put(1);
-    std::snprintf(b, sizeof b, "%04d%03d%02d%02d%02d.%03d", y, yd, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec, ms);
+    std::snprintf(b, sizeof b, "%04d%03d%02d%02d%02d.%03d", y, yd, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  ms);
     put(3);
     std::snprintf(b, sizeof b, "%04d%03d", y, yd);
     put(4);
     std::snprintf(b, sizeof b, "%s %02d/%02d/%04d", weekdays[tm.tm_wday], mo, tm.tm_mday, y);
     put(5);
-    std::snprintf(b, sizeof b, "%04d%02d%02d%02d%02d%02d", y, mo, tm.tm_mday, tm.tm_hour,
-                  tm.tm_min, tm.tm_sec);
+    std::snprintf(b, sizeof b, "%04d%02d%02d%02d%02d%02d", y, mo, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
     put(6);
     std::snprintf(b, sizeof b, "%04d %02d %02d %02d %02d %02d", y, mo, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
@@ -222,8 +210,7 @@ Expected expectedFor(std::int64_t s, int ms)
     return e;
 }
 
-TEST(TimeText, AgreesWithTheCLibraryOverYears1970To9999)
-{
+TEST(TimeText, AgreesWithTheCLibraryOverYears1970To9999) {
     std::mt19937_64 rng(20070105);
     std::uniform_int_distribution<std::int64_t> seconds(0, kLastSecond);
     std::uniform_int_distribution<int> millis(0, 999);
@@ -252,8 +239,7 @@ TEST(TimeText, AgreesWithTheCLibraryOverYears1970To9999)
     }
 }
 
-TEST(TimeText, ConcurrentThreadsKeepTheirOwnBuffers)
-{
+TEST(TimeText, ConcurrentThreadsKeepTheirOwnBuffers) {
     constexpr int kStamps = 200;
     std::vector<double> stamps[2];
     std::vector<std::string> wanted[2];
@@ -288,8 +274,7 @@ TEST(TimeText, ConcurrentThreadsKeepTheirOwnBuffers)
     EXPECT_NE(seen[0], seen[1]);
 }
 
-TEST(TimeSplit, RoundsMillisecondsAndCarries)
-{
+TEST(TimeSplit, RoundsMillisecondsAndCarries) {
     int y, d, h, m, s, ms;
     utilSplitTime(59.9996, &y, &d, &h, &m, &s, &ms);
     EXPECT_EQ((std::vector<int>{y, d, h, m, s, ms}), (std::vector<int>{1970, 1, 0, 1, 0, 0}));
@@ -311,8 +296,7 @@ TEST(TimeSplit, RoundsMillisecondsAndCarries)
     EXPECT_EQ(y, 0);
 }
 
-TEST(TimeCompose, DaysAndTheFloatSecondsTerm)
-{
+TEST(TimeCompose, DaysAndTheFloatSecondsTerm) {
     EXPECT_EQ(utilComposeTime(1970, 0, 0, 0, 0, 0), 0.0);
     EXPECT_EQ(utilComposeTime(1970, 1, 0, 0, 0, 0), 0.0);
     EXPECT_EQ(utilComposeTime(1969, 365, 23, 59, 59, 0), -1.0);
@@ -327,8 +311,7 @@ TEST(TimeCompose, DaysAndTheFloatSecondsTerm)
 }
 
 // Day-of-year conversions checked against the C library's calendar for every day of many years.
-TEST(TimeCalendar, MonthConversionsAgreeWithTheCLibrary)
-{
+TEST(TimeCalendar, MonthConversionsAgreeWithTheCLibrary) {
     std::vector<int> years = {1900, 1999, 2000, 2004, 2100, 2400, 9999};
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> anyYear(1, 9999);
@@ -340,8 +323,8 @@ TEST(TimeCalendar, MonthConversionsAgreeWithTheCLibrary)
         jan1.tm_mday = 1;
         const time_t start = timegm(&jan1);
         struct tm dec31 {};
-        const time_t lastDay = start + static_cast<time_t>(364) * 86400 +
-                               (utilIsLeapYear(year) ? 86400 : 0);
+        const time_t lastDay =
+            start + static_cast<time_t>(364) * 86400 + (utilIsLeapYear(year) ? 86400 : 0);
         gmtime_r(&lastDay, &dec31);
         ASSERT_TRUE(dec31.tm_mon == 11 && dec31.tm_mday == 31) << "leap year rule, " << year;
         const int length = dec31.tm_yday + 1;
@@ -358,8 +341,7 @@ TEST(TimeCalendar, MonthConversionsAgreeWithTheCLibrary)
     }
 }
 
-TEST(TimeCalendar, LeapYearsAndFebruary)
-{
+TEST(TimeCalendar, LeapYearsAndFebruary) {
     EXPECT_TRUE(utilIsLeapYear(2000));
     EXPECT_TRUE(utilIsLeapYear(2004));
     EXPECT_TRUE(utilIsLeapYear(2400));
