@@ -3,8 +3,9 @@
 // low-pass and/or high-pass corner, their orders and a sample interval into one block holding the
 // coefficients and the running state of every section, owned through a checked FILTER_HANDLE;
 // filterInitState and filterApply run samples through it without allocating, so the display can
-// filter inside its drawing loop. The display holds one "current" filter at a time (filterSelect,
-// filterStart, filterSample, filterRelease) and starts it afresh for every pass over a trace.
+// filter inside its drawing loop. A pass over a trace holds its own designed filter, a CFilter
+// (filters/filter_state.h); the filterSelect family below drives one process-wide CFilter, the
+// "current" filter, for callers that run one pass at a time.
 
 #include "filters/filter_table.h"
 

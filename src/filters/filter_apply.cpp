@@ -1,8 +1,8 @@
-// The hot path: filterApply runs once per drawn sample, so it touches only the design block and
-// keeps the section arithmetic in the fixed order y = b0·x + b1·x1 + b2·x2 + a1·y1 + a2·y2, which
-// makes the drawn picture reproducible to the last bit.
+// The hot path: the section step runs once per drawn sample, so it touches only the design block
+// and keeps the section arithmetic in the fixed order y = b0·x + b1·x1 + b2·x2 + a1·y1 + a2·y2,
+// which makes the drawn picture reproducible to the last bit.
 #include "filters/filter.h"
-#include "filters/filter_p.h"
+#include "filters/filter_state.h"
 
 namespace {
 
