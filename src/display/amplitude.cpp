@@ -65,8 +65,7 @@ AmplitudeRange ScanRange(const CTrace &trace, const TimeWindow &view,
     int32_t hi = INT32_MIN;
     double T = 0.0;
     if (TraceInterval(trace, &T) && ViewUsable(view.begin, view.end)) {
-        FilterPass pass(settings.filterIndex, T);
-        SampleProcessor proc(settings.invert, settings.filterIndex >= 0);
+        SampleProcessor proc(settings.invert, settings.filterIndex, T);
         ClearUpperVectorState();
         for (const auto &segment : trace.m_segments) {
             const SampleRange range = ViewRange(*segment, T, view.begin, view.end);

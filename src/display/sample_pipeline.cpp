@@ -9,7 +9,6 @@
 #endif
 
 #include "display/trace.h"
-#include "filters/filter.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
@@ -106,14 +105,10 @@ void WidenRange(const int32_t *p, size_t n, int32_t &lo, int32_t &hi) {
     }
 }
 
-FilterPass::FilterPass(int32_t index, double T) : m_selected(index >= 0) {
-    if (m_selected)
-        filterSelect(T, index);
-}
-
-FilterPass::~FilterPass() {
-    if (m_selected)
-        filterRelease();
+SampleProcessor::SampleProcessor(bool invert, int32_t filterIndex, double T)
+    : m_invert(invert), m_filtering(filterIndex >= 0) {
+    if (m_filtering)
+        m_filter.Select(T, filterIndex);
 }
 
 int32_t SampleProcessor::Process(int32_t v) {
@@ -123,10 +118,10 @@ int32_t SampleProcessor::Process(int32_t v) {
         return v;
     float f = float(v);
     if (!m_started) {
-        filterStart(&f);
+        m_filter.Start(&f);
         m_started = true;
     }
-    filterSample(&f);
+    m_filter.Sample(&f);
     return TruncateSample(f);
 }
 
@@ -165,7 +160,7 @@ void SampleProcessor::WidenFiltered(const int32_t *p, int32_t n, int32_t &lo, in
         int32_t l = lo, h = hi;
         for (; i < n; ++i) {
             float f = float(negate(p[i]));
-            filterSample(&f);
+            m_filter.Sample(&f);
             const int32_t v = TruncateSample(f);
             l = std::min(l, v);
             h = std::max(h, v);

@@ -1,8 +1,8 @@
 #pragma once
 // The processed samples of a trace: the samples of the view window, segment by segment in stored
-// order, each negated when inversion is on and run through the current filter when one is
-// selected. Scaling (display/amplitude.h) measures them and drawing (display/trace_columns.h)
-// draws them; both go through this file so that the window and the drawn curve agree exactly.
+// order, each negated when inversion is on and run through the filter when one is selected. Scaling
+// (display/amplitude.h) measures them and drawing (display/trace_columns.h) draws them; both go
+// through this file so that the window and the drawn curve agree exactly.
 //
 // A segment's sample i lies at time i·T + s. Those times grow with i, so the samples of a view
 // window form one index range per segment; it is found with a few evaluations of that exact
@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "filters/filter_state.h"
 
 class CTrace;
 class CTraceSegment;
@@ -114,26 +116,17 @@ inline int32_t TruncateSample(float f) {
 /// Widens lo and hi to the smallest and largest of p[0 .. n).
 void WidenRange(const int32_t *p, size_t n, int32_t &lo, int32_t &hi);
 
-/// Keeps the current filter designed for one pass over one trace: selects filter row index for
-/// sample interval T on construction (when index >= 0) and releases it on destruction.
-class FilterPass {
-public:
-    FilterPass(int32_t index, double T);
-    ~FilterPass();
-    FilterPass(const FilterPass &) = delete;
-    FilterPass &operator=(const FilterPass &) = delete;
-
-private:
-    bool m_selected;
-};
-
 /// Turns one trace's samples of the view window, taken in order, into processed values: negated
-/// when inverting, and when filtering converted to single precision, passed through
-/// filterSample (the first of the pass through filterStart before) and truncated back. One
-/// processor serves one pass; the samples must be handed to it in stored order.
+/// when inverting, and when filtering converted to single precision, passed through the pass's
+/// own filter (started in the steady state of the first sample) and truncated back. One
+/// processor serves one pass; the samples must be handed to it in stored order. Processors hold
+/// no shared state, so passes may run side by side, on one thread or on several.
 class SampleProcessor {
 public:
-    SampleProcessor(bool invert, bool filtering) : m_invert(invert), m_filtering(filtering) {}
+    /// A pass negating when invert is set and, when filterIndex >= 0, filtering through row
+    /// filterIndex designed for sample interval T. A row that cannot be designed for T leaves
+    /// the samples as they are.
+    SampleProcessor(bool invert, int32_t filterIndex, double T);
 
     /// The processed value of the next sample.
     int32_t Process(int32_t v);
@@ -146,4 +139,5 @@ private:
     bool m_invert;
     bool m_filtering;
     bool m_started = false;
+    CFilter m_filter;
 };

@@ -151,8 +151,7 @@ void DrawTraceColumns(const CTrace &trace, const ColumnGeometry &g, bool invert,
         !(g.viewEnd > g.viewBegin))
         return;
     const ColumnMapper mapper(g);
-    FilterPass pass(filterIndex, T);
-    SampleProcessor proc(invert, filterIndex >= 0);
+    SampleProcessor proc(invert, filterIndex, T);
     ColumnDrawer<Sink> drawer(mapper, sink);
     ClearUpperVectorState();
     for (const auto &segment : trace.m_segments) {
