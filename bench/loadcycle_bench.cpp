@@ -29,8 +29,8 @@
 
 #include "display/trace_model.h"
 #include "select/catalog.h"
-#include "select/settings.h"
 #include "server/halod_server.h"
+#include "settings/settings.h"
 
 namespace {
 

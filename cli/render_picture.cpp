@@ -16,7 +16,7 @@
 #include "display/display_list.h"
 #include "display/trace.h"
 #include "display/trace_wnd.h"
-#include "select/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "platform/profile.h"
 #include "select/catalog.h"
-#include "select/column_widths.h"
-#include "select/server_list.h"
-#include "select/settings.h"
+#include "settings/column_widths.h"
+#include "settings/server_list.h"
+#include "settings/settings.h"
 
 namespace {
 

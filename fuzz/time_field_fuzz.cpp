@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "select/date_time_field.h"
-#include "select/time_format.h"
+#include "settings/date_time_field.h"
+#include "settings/time_format.h"
 
 namespace {
 

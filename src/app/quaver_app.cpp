@@ -14,7 +14,7 @@
 #include "app/menu_tables.h"
 #include "app/splash_screen.h"
 #include "platform/command_event.h"
-#include "select/settings.h"
+#include "settings/settings.h"
 #include "util/net.h"
 
 namespace {

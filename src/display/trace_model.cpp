@@ -1,7 +1,7 @@
 #include "display/trace_model.h"
 
 #include "select/catalog.h"
-#include "select/settings.h"
+#include "settings/settings.h"
 
 CTraceModel::CTraceModel() : m_displayList(std::make_unique<CDisplayList>()) {}
 

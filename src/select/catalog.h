@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "select/settings.h"
+#include "settings/settings.h"
 
 struct VEX_CNF_REPORT;
 struct VEX_SOH_REPORT;

@@ -5,9 +5,9 @@
 // (date_time_field.h); this class adds the widget.
 
 #include "select/data_exchange.h"
-#include "select/date_time_field.h"
 #include "select/mask_edit.h"
-#include "select/time_format.h"
+#include "settings/date_time_field.h"
+#include "settings/time_format.h"
 
 /// The message and caption shown when a time field does not hold a valid time ("Wrong time
 /// entered", "Error").

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "select/settings.h"
+#include "settings/settings.h"
 
 class CDataExchange;
 class QButtonGroup;

@@ -14,15 +14,15 @@
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"
 #include "platform/wait_cursor.h"
-#include "select/column_widths.h"
 #include "select/date_time_edit.h"
 #include "select/icon_button.h"
 #include "select/options_dlg.h"
 #include "select/select_list_ctrl.h"
-#include "select/settings.h"
 #include "select/settings_report.h"
-#include "select/time_format.h"
 #include "select/ui_resources.h"
+#include "settings/column_widths.h"
+#include "settings/settings.h"
+#include "settings/time_format.h"
 
 namespace {
 

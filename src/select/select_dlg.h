@@ -23,7 +23,7 @@
 
 #include "platform/image_list.h"
 #include "select/catalog.h"
-#include "select/server_list.h"
+#include "settings/server_list.h"
 
 class CDateTimeEdit;
 class CIconButton;

@@ -14,9 +14,9 @@
 #include "select/date_time_edit.h"
 #include "select/list_item_draw.h"
 #include "select/select_list_ctrl.h"
-#include "select/settings.h"
 #include "select/settings_report.h"
-#include "select/time_format.h"
+#include "settings/settings.h"
+#include "settings/time_format.h"
 
 namespace {
 

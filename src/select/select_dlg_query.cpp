@@ -16,8 +16,8 @@
 #include "platform/message_box.h"
 #include "select/select_list_ctrl.h"
 #include "select/select_query_runner.h"
-#include "select/settings.h"
 #include "select/settings_report.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // the failures that follow it are not, so a folder that cannot be written costs one box, not
 // one per key or per dialog.
 
-#include "select/settings.h"
+#include "settings/settings.h"
 
 class QWidget;
 

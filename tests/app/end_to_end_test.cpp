@@ -46,8 +46,8 @@
 #include "select/date_time_edit.h"
 #include "select/select_dlg.h"
 #include "select/select_list_ctrl.h"
-#include "select/settings.h"
 #include "select_ui/ui_hooks.h"
+#include "settings/settings.h"
 #include "util/time.h"
 
 namespace {

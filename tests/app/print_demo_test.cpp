@@ -14,7 +14,7 @@
 #include "display/load_fixture.h"
 #include "display/trace_model.h"
 #include "print_fixture.h"
-#include "select/settings.h"
+#include "settings/settings.h"
 
 using namespace std::chrono_literals;
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "load_fixture.h"
-#include "select/settings.h"
+#include "settings/settings.h"
 #include "transport/pack.h"
 #include "transport/weft.h"
 #include "vex/vex.h"

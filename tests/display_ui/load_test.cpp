@@ -17,7 +17,7 @@
 #include "display/load_fixture.h"
 #include "display/load_progress_panel.h"
 #include "platform/message_box.h"
-#include "select/settings.h"
+#include "settings/settings.h"
 #include "wnd_fixture.h"
 
 namespace {

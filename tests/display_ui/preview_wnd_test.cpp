@@ -12,7 +12,7 @@
 #include "display/trace_samples.h"
 #include "display/trace_wnd.h"
 #include "platform/message_box.h"
-#include "select/settings.h"
+#include "settings/settings.h"
 #include "util/time.h"
 
 namespace {

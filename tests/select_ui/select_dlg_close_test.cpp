@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "select/column_widths.h"
 #include "select/options_dlg.h"
+#include "settings/column_widths.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "select/date_time_edit.h"
 #include "select/select_dlg.h"
 #include "select/select_list_ctrl.h"
-#include "select/settings.h"
 #include "server/halod_server.h"
+#include "settings/settings.h"
 #include "temp_dir.h"
 
 // Readable failures for texts of the widgets.

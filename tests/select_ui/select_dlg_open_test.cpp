@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-#include "select/column_widths.h"
+#include "settings/column_widths.h"
 
 namespace {
 

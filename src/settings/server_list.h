@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "select/settings.h"
+#include "settings/settings.h"
 
 inline constexpr const char *kServerListSection = "KEO SERVERS";
 inline constexpr const char *kServerListKey = "server";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "select/settings.h"
+#include "settings/settings.h"
 
 inline constexpr const char *kColumnsSection = "Columns Width";
 inline constexpr const char *kColumnsKey = "Width";

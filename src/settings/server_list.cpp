@@ -1,4 +1,4 @@
-#include "select/server_list.h"
+#include "settings/server_list.h"
 
 #include <algorithm>
 

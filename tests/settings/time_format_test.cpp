@@ -1,7 +1,7 @@
 // Time formats: list cells, the entry field's text, reading it back and its range check.
 
-#include "select/date_time_field.h"
-#include "select/time_format.h"
+#include "settings/date_time_field.h"
+#include "settings/time_format.h"
 
 #include <cmath>
 #include <cstring>

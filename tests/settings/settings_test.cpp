@@ -1,8 +1,8 @@
 // The -CONFIG- settings, the gain entries, the server list and the column widths in the file.
 
-#include "select/column_widths.h"
-#include "select/server_list.h"
-#include "select/settings.h"
+#include "settings/column_widths.h"
+#include "settings/server_list.h"
+#include "settings/settings.h"
 
 #include <cerrno>
 #include <cstring>

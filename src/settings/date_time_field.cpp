@@ -1,4 +1,4 @@
-#include "select/date_time_field.h"
+#include "settings/date_time_field.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "select/time_format.h"
+#include "settings/time_format.h"
 
 /// True when the fields name a moment: month 1..12, day 1..length of the month (February 29 in
 /// a leap year), hour 0..23, minute and second 0..59. The year is not checked.

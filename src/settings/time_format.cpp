@@ -1,4 +1,4 @@
-#include "select/time_format.h"
+#include "settings/time_format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "select/column_widths.h"
+#include "settings/column_widths.h"
 
 #include "platform/profile.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "select/time_format.h"
+#include "settings/time_format.h"
 
 inline constexpr const char *kSettingsFile = "./quaver.ini";
 inline constexpr const char *kConfigSection = "-CONFIG-";

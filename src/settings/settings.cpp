@@ -1,4 +1,4 @@
-#include "select/settings.h"
+#include "settings/settings.h"
 
 #include <cerrno>
 #include <cmath>
