@@ -26,11 +26,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/trace_model.h"
-#include "select/catalog.h"
 #include "server/halod_server.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -75,19 +74,14 @@ struct Fixture {
         }
         server = std::make_unique<HalodServer>(config);
         port = server->start();
-        g_serverName = "127.0.0.1";
-        g_serverPort = port;
         for (int i = 0; i < kChannels; ++i)
-            catalog.AddChannel(StationName(i), "HHZ", "00", kRate);
-        for (const auto &[name, station] : catalog.Stations())
-            for (const auto &[key, channel] : station->Channels())
-                channel->m_selected = 1;
+            channels.push_back({StationName(i), "HHZ", "00", kRate, true});
     }
     ~Fixture() { server->stop(); }
 
     std::unique_ptr<HalodServer> server;
     int port = -1;
-    CStationCatalog catalog{"/nonexistent/quaver-bench.ini"};
+    std::vector<ChannelChoice> channels; // every channel ticked
 };
 
 Fixture &fixture() {
@@ -139,7 +133,7 @@ FetchResult Fetch(CTraceModel &model) {
     rusage usage0{}, usage1{};
     getrusage(RUSAGE_SELF, &usage0);
     auto start = Clock::now();
-    model.ApplySelection(fixture().catalog, kT0, kT0 + kDay - 1.0 / kRate);
+    model.ApplySelection(fixture().channels, kT0, kT0 + kDay - 1.0 / kRate);
     model.WaitForLoad();
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     getrusage(RUSAGE_SELF, &usage1);
@@ -156,6 +150,8 @@ FetchResult Fetch(CTraceModel &model) {
 
 void Prepare(CTraceModel &model) {
     model.m_loadSettings.log = QuietLog();
+    model.m_loadSettings.server = "127.0.0.1";
+    model.m_loadSettings.port = fixture().port;
     model.m_loadSettings.stallLimit = std::chrono::seconds(30);
 }
 

@@ -16,7 +16,6 @@
 #include "display/display_list.h"
 #include "display/trace.h"
 #include "display/trace_wnd.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -110,9 +109,6 @@ RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace
         result.error = "this program has no application object for drawing";
         return result;
     }
-    g_serverName = o.server;
-    g_serverPort = o.port;
-
     CTraceWnd wnd;
     wnd.resize(o.width, o.height);
     applySettings(wnd, o);
@@ -121,6 +117,8 @@ RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace
     model.m_viewBegin = o.begin;
     model.m_viewEnd = o.end;
     model.m_loadSettings.log = log;
+    model.m_loadSettings.server = o.server;
+    model.m_loadSettings.port = o.port;
     model.m_loadSettings.stallLimit =
         std::chrono::milliseconds(int64_t(o.timeoutSec * 1000.0 + 0.5));
     result.end = load(model);

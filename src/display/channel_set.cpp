@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "select/catalog.h"
-
 namespace {
 
 char LowerAscii(char c) {
@@ -52,12 +50,9 @@ void CChannelSet::AddChannel(const std::string &station, const std::string &chan
         std::make_unique<CChannelItem>(channel, location, sampleRate, checked));
 }
 
-void CChannelSet::SetFromCatalogue(const CStationCatalog &catalog) {
+void CChannelSet::SetFromChoices(const std::vector<ChannelChoice> &channels) {
     Clear();
-    // Stations come in the catalogue's name order; within a station the channels keep the order
-    // in which the server listed them, the order the selection dialog shows them in.
-    for (const auto &[name, station] : catalog.Stations())
-        for (const CCatalogChannel *channel : station->ChannelsInOrder())
-            AddChannel(name, channel->m_code, channel->m_location, channel->m_samplesPerSecond,
-                       channel->m_selected != 0 ? 1 : 0);
+    for (const ChannelChoice &choice : channels)
+        AddChannel(choice.station, choice.channel, choice.location, choice.samplesPerSecond,
+                   choice.ticked ? 1 : 0);
 }

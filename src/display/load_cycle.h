@@ -38,8 +38,12 @@
 #include "util/logio.h"
 #include "vex/connection.h"
 
-/// How a load cycle talks to the server and when it gives up.
+/// Which server a load cycle talks to, how, and when it gives up.
 struct LoadSettings {
+    /// The data server the trace model's loads connect to; whoever chooses the channels (the
+    /// selection dialog, the command line) sets it. A CLoadCycle is given its server explicitly.
+    std::string server = "localhost";
+    int port = VEX_DEFAULT_PORT;
     LOGIO *log = nullptr; ///< the client's messages; null: standard output, failures only
     uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS; ///< pause before contacting the server again
     /// Pause between the attempts of one connection to a server that refuses or does not answer.

@@ -89,18 +89,3 @@ private:
 
     SampleArena m_arena;
 };
-
-/// One channel of a station in the channel set.
-class CChannelItem {
-public:
-    /// Copies the four values.
-    CChannelItem(std::string channel, std::string location, double sampleRate, int32_t checked)
-        : m_channel(std::move(channel)), m_location(std::move(location)), m_sampleRate(sampleRate),
-          m_checked(checked) {}
-    virtual ~CChannelItem() = default;
-
-    std::string m_channel;
-    std::string m_location;
-    double m_sampleRate;
-    int32_t m_checked; ///< non-zero: the user chose this channel for display
-};

@@ -1,8 +1,5 @@
 #include "display/trace_model.h"
 
-#include "select/catalog.h"
-#include "settings/settings.h"
-
 CTraceModel::CTraceModel() : m_displayList(std::make_unique<CDisplayList>()) {}
 
 CTraceModel::~CTraceModel() {
@@ -10,12 +7,13 @@ CTraceModel::~CTraceModel() {
     m_load.reset();
 }
 
-void CTraceModel::ApplySelection(const CStationCatalog &catalog, double begin, double end) {
+void CTraceModel::ApplySelection(const std::vector<ChannelChoice> &channels, double begin,
+                                 double end) {
     // A load still running is replaced; its follow-up is kept for the new one.
     unsigned pending = AbandonLoad();
     m_viewBegin = begin;
     m_viewEnd = end;
-    m_channelSet.SetFromCatalogue(catalog);
+    m_channelSet.SetFromChoices(channels);
     BuildTraces();
     LoadData(pending | kAfterExtent | kAfterRedraw | kAfterViewChanged);
 }
@@ -59,8 +57,8 @@ void CTraceModel::LoadData(unsigned followUp) {
     followUp |= AbandonLoad();
     m_followUp = followUp;
     m_loadFailure.clear(); // a complaint about an older load no longer applies
-    m_load = std::make_unique<CLoadCycle>(m_traces, m_viewBegin, m_viewEnd, g_serverName,
-                                          g_serverPort, m_loadSettings);
+    m_load = std::make_unique<CLoadCycle>(m_traces, m_viewBegin, m_viewEnd, m_loadSettings.server,
+                                          m_loadSettings.port, m_loadSettings);
     SetBusy(true);
     m_load->Start(m_onLoadEnded);
 }

@@ -26,8 +26,6 @@
 #include "display/trace.h"
 #include "display/view_window.h"
 
-class CStationCatalog;
-
 /// What runs when a load has delivered its samples; flags to combine.
 enum AfterLoad : unsigned {
     kAfterNothing = 0,
@@ -46,16 +44,17 @@ public:
     CTraceModel &operator=(const CTraceModel &) = delete;
 
     /// After OK of the selection dialog: the view window becomes begin .. end, the channel set
-    /// is copied from the catalogue, the traces are reconciled with it and loaded; then the
-    /// extent is computed, the window redrawn and the frame told the view changed.
-    void ApplySelection(const CStationCatalog &catalog, double begin, double end);
+    /// is replaced by the chosen channels, the traces are reconciled with it and loaded; then
+    /// the extent is computed, the window redrawn and the frame told the view changed.
+    void ApplySelection(const std::vector<ChannelChoice> &channels, double begin, double end);
     /// Reconciles the traces with the channel set: unchecked and vanished channels lose their
     /// traces, newly checked ones get new traces at the end; traces that stay keep their
     /// samples and amplitude windows. The display list then shows every trace, unmarked.
     void BuildTraces();
 
-    /// Starts a load cycle for the view window on g_serverName:g_serverPort; followUp (AfterLoad
-    /// flags) runs once the samples are in the traces. A load already running is replaced.
+    /// Starts a load cycle for the view window on the server of m_loadSettings; followUp
+    /// (AfterLoad flags) runs once the samples are in the traces. A load already running is
+    /// replaced.
     void LoadData(unsigned followUp = kAfterNothing);
     /// When the running load has ended: moves its samples into the traces and runs the
     /// follow-up; returns true. False, doing nothing, when no load has ended (a stale call is

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -48,10 +49,10 @@ class CLoadProgressPanel;
 class CReadoutWnd;
 class CStationCatalog;
 
-/// Receives the outcome of the selection dialog while the dialog (and its catalogue) still
-/// lives: the catalogue with the user's ticks and the chosen interval.
+/// Receives the outcome of the selection dialog while the dialog still lives: every channel of
+/// its catalogue with the user's ticks, and the chosen interval.
 using SelectionAccepted =
-    std::function<void(const CStationCatalog &catalog, double begin, double end)>;
+    std::function<void(const std::vector<ChannelChoice> &channels, double begin, double end)>;
 
 /// Runs the channel selection dialog modally over parent with the interval begin .. end preset
 /// (-1 for none). On OK it calls accept before the dialog goes away. Returns the dialog's result
@@ -59,8 +60,17 @@ using SelectionAccepted =
 using SelectChannelsDialog =
     std::function<int(QWidget *parent, double begin, double end, const SelectionAccepted &accept)>;
 
-/// The program's selection dialog (CSelectDlg), which every new trace window uses.
-SelectChannelsDialog DefaultSelectChannelsDialog();
+/// Told the data server the selection dialog leaves chosen when it closes, OK or not: the
+/// user may pick another server or port there, and the traces' loads go there from then on.
+using DataServerChosen = std::function<void(const std::string &server, int port)>;
+
+/// The program's selection dialog (CSelectDlg), which every new trace window uses; it reports
+/// its server to serverChosen.
+SelectChannelsDialog DefaultSelectChannelsDialog(DataServerChosen serverChosen);
+
+/// The catalogue's channels as the display takes them: stations in the catalogue's order, each
+/// station's channels in the order the server listed them, ticked when selected.
+std::vector<ChannelChoice> ChannelChoicesOf(const CStationCatalog &catalog);
 
 /// Mouse and key state of a mouse message, as bits.
 enum MouseKeys : unsigned {
@@ -297,7 +307,11 @@ private:
     CTraceModel m_model;
     DisplaySettings m_settings;
     int32_t m_currentTrace = -1;
-    SelectChannelsDialog m_selectDialog = DefaultSelectChannelsDialog();
+    SelectChannelsDialog m_selectDialog =
+        DefaultSelectChannelsDialog([this](const std::string &server, int port) {
+            m_model.m_loadSettings.server = server;
+            m_model.m_loadSettings.port = port;
+        });
     std::function<void()> m_printJob;
 
     // Drawing state: the bitmaps (m_bitmaps.plot, .labels, .axis and .tickXs are the plot,

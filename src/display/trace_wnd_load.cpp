@@ -73,9 +73,9 @@ void CTraceWnd::SelectChannels() {
         return;
     const TimeWindow view = View();
     m_selectDialog(this, view.begin, view.end,
-                   [this](const CStationCatalog &catalog, double begin, double end) {
+                   [this](const std::vector<ChannelChoice> &channels, double begin, double end) {
                        const std::optional<TraceIdentity> current = CurrentTraceIdentity();
-                       m_model.ApplySelection(catalog, begin, end);
+                       m_model.ApplySelection(channels, begin, end);
                        FollowCurrentTrace(current);
                        // The new bands show at once, empty until their samples arrive.
                        Redraw();

@@ -14,7 +14,6 @@
 #include "display/load_fixture.h"
 #include "display/trace_model.h"
 #include "print_fixture.h"
-#include "settings/settings.h"
 
 using namespace std::chrono_literals;
 
@@ -32,18 +31,18 @@ TEST(PrintDemo, TheDemoRecordingFetchedFromHalodOnOnePage) {
     config.synthetic = {Synthetic("SYNA", "BHZ", "00", 20.0, begin, end),
                         Synthetic("SYNB", "HHN", "", 50.0, begin, end)};
     LoadServer server(config);
-    g_serverName = "127.0.0.1";
-    g_serverPort = server.Port();
 
     KeptLog log("client");
     CTraceModel model;
     model.m_loadSettings.log = &log.log;
+    model.m_loadSettings.server = "127.0.0.1";
+    model.m_loadSettings.port = server.Port();
     model.m_loadSettings.stallLimit = 30s;
     TestCatalogue cat;
     cat.Add("COLA", "LHZ", "00", 1.0, true);
     cat.Add("SYNA", "BHZ", "00", 20.0, true);
     cat.Add("SYNB", "HHN", "  ", 50.0, true);
-    model.ApplySelection(cat.catalog, begin, end);
+    model.ApplySelection(cat.Channels(), begin, end);
     ASSERT_TRUE(model.WaitForLoad(60s));
     ASSERT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
     ASSERT_EQ(model.m_displayList->GetCount(), 3);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "display/trace_model.h"
-#include "select/catalog.h"
 
 namespace {
 
@@ -29,18 +28,6 @@ std::vector<std::string> TraceNames(const CTraceModel &model) {
         names.push_back(trace->m_station + "." + trace->m_channel + "." + trace->m_location);
     return names;
 }
-
-// A catalogue that reads no settings file.
-struct Catalogue {
-    CStationCatalog catalog{"/nonexistent/quaver-test.ini"};
-
-    void Add(const std::string &station, const std::string &code, const std::string &location,
-             double sps, bool selected) {
-        catalog.AddChannel(station, code, location, sps);
-        catalog.FindStation(station)->FindChannel(code + "." + location)->m_selected =
-            selected ? 1 : 0;
-    }
-};
 
 TEST(ChannelSet, AddChannelKeepsFirstOfEqualCodesIgnoringCaseInStation) {
     CChannelSet set;
@@ -65,24 +52,23 @@ TEST(ChannelSet, AddChannelKeepsFirstOfEqualCodesIgnoringCaseInStation) {
     EXPECT_EQ(set.m_stations[0]->m_channels[0]->m_sampleRate, 20.0);
 }
 
-TEST(ChannelSet, CopiesCatalogueStationsInNameOrderChannelsInServerOrder) {
-    Catalogue cat;
-    cat.Add("ZZZ", "LHZ", "00", 1.0, true);
-    cat.Add("AAA", "HHZ", "00", 100.0, false);
-    cat.Add("AAA", "BHZ", "00", 20.0, true); // listed after HHZ by the server
-    cat.Add("AAA", "bhz", "00", 40.0, true); // twice, other case: added once
-
+// A station keeps the place of its first channel, however the list interleaves the stations.
+TEST(ChannelSet, SetFromChoicesGroupsChannelsUnderTheirFirstStation) {
     CChannelSet set;
     set.AddChannel("OLD", "BHZ", "00", 20.0, 1);
-    set.SetFromCatalogue(cat.catalog);
+    set.SetFromChoices({{"BBB", "LHZ", "00", 1.0, true},
+                        {"AAA", "HHZ", "", 100.0, false},
+                        {"BBB", "BHZ", "10", 20.0, false},
+                        {"BBB", "lhz", "00", 40.0, false}}); // a repeat in other case: dropped
     std::vector<Row> rows = Rows(set);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].station + rows[0].channel, "AAAHHZ");
-    EXPECT_EQ(rows[0].checked, 0);
-    EXPECT_EQ(rows[1].station + rows[1].channel, "AAABHZ");
-    EXPECT_EQ(rows[1].checked, 1);
-    EXPECT_EQ(rows[2].station + rows[2].channel, "ZZZLHZ");
-    EXPECT_EQ(set.m_stations[0]->m_channels[1]->m_sampleRate, 20.0);
+    EXPECT_EQ(rows[0].station + rows[0].channel + rows[0].location, "BBBLHZ00");
+    EXPECT_EQ(rows[0].checked, 1);
+    EXPECT_EQ(rows[1].station + rows[1].channel + rows[1].location, "BBBBHZ10");
+    EXPECT_EQ(rows[1].checked, 0);
+    EXPECT_EQ(rows[2].station + rows[2].channel, "AAAHHZ");
+    EXPECT_EQ(set.m_stations[0]->m_channels[0]->m_sampleRate, 1.0);
+    EXPECT_EQ(set.m_stations[1]->m_channels[0]->m_sampleRate, 100.0);
 }
 
 TEST(BuildTraces, OneTracePerCheckedChannelInSetOrder) {

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "load_fixture.h"
-#include "settings/settings.h"
 #include "transport/pack.h"
 #include "transport/weft.h"
 #include "vex/vex.h"
@@ -38,8 +37,8 @@ HalodConfig Streams() {
 class LoadCycle : public ::testing::Test {
 protected:
     void UseServer(int port) {
-        g_serverName = "127.0.0.1";
-        g_serverPort = port;
+        model.m_loadSettings.server = "127.0.0.1";
+        model.m_loadSettings.port = port;
         model.m_loadSettings.log = &clientLog.log;
         model.m_loadSettings.resumeDelayMs = 10;
         model.m_loadSettings.stallLimit = 20s;
@@ -50,7 +49,7 @@ protected:
     }
     // Selects the channels and waits for the load.
     LoadEnd Select(const TestCatalogue &cat, double begin, double end) {
-        model.ApplySelection(cat.catalog, begin, end);
+        model.ApplySelection(cat.Channels(), begin, end);
         EXPECT_TRUE(model.WaitForLoad(30s));
         return model.GetLastLoadEnd();
     }
@@ -71,7 +70,7 @@ TEST_F(LoadCycle, SelectionLoadsEverySampleOfTheViewIntoItsTrace) {
     cat.Add("ABC", "LHZ", "00", 1.0, false);
     cat.Add("DEF", "HHZ", "  ", 20.0, true);
     const double begin = kT0 + 10.005, end = kT0 + 70.0;
-    model.ApplySelection(cat.catalog, begin, end);
+    model.ApplySelection(cat.Channels(), begin, end);
     EXPECT_TRUE(model.IsLoading());
     ASSERT_EQ(ended.get_future().wait_for(30s), std::future_status::ready);
     ASSERT_TRUE(model.FinishLoad());
@@ -225,7 +224,7 @@ TEST_F(LoadCycle, CancelEndsPromptlyKeepingWhatArrived) {
     UseServer(server.Port());
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
-    model.ApplySelection(cat.catalog, kT0, kT0 + kSpan);
+    model.ApplySelection(cat.Channels(), kT0, kT0 + kSpan);
     ASSERT_TRUE(Eventually([&] { return model.GetLoadProgress().packets >= 3; }));
 
     auto cancelled = Clock::now();
@@ -319,7 +318,7 @@ TEST_F(LoadCycle, UnreachableServerCanBeCancelled) {
     model.m_loadSettings.stallLimit = 0ms; // only the user ends it
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
-    model.ApplySelection(cat.catalog, kT0, kT0 + 60);
+    model.ApplySelection(cat.Channels(), kT0, kT0 + 60);
     EXPECT_FALSE(model.WaitForLoad(200ms));
     auto cancelled = Clock::now();
     model.CancelLoad();
@@ -338,7 +337,7 @@ TEST_F(LoadCycle, RefusedServerShowsEachAttemptAndEndsWithTheReason) {
     model.m_loadSettings.stallLimit = 600ms;
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
-    model.ApplySelection(cat.catalog, kT0, kT0 + 60);
+    model.ApplySelection(cat.Channels(), kT0, kT0 + 60);
     const std::string where = "127.0.0.1:" + std::to_string(port);
     LoadProgress running;
     ASSERT_TRUE(Eventually([&] {
@@ -369,7 +368,7 @@ TEST_F(LoadCycle, ServerThatComesUpLateClearsTheAttemptLine) {
     model.m_loadSettings.retryDelayMs = 20;
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
-    model.ApplySelection(cat.catalog, kT0, kT0 + 60);
+    model.ApplySelection(cat.Channels(), kT0, kT0 + 60);
     ASSERT_TRUE(Eventually([&] { return !model.GetLoadProgress().attempt.empty(); }));
 
     KeptLog serverLog("server");
@@ -400,7 +399,7 @@ TEST_F(LoadCycle, LostServerShowsTheReconnectionAttempts) {
     model.m_loadSettings.retryDelayMs = 20;
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
-    model.ApplySelection(cat.catalog, kT0, kT0 + kSpan);
+    model.ApplySelection(cat.Channels(), kT0, kT0 + kSpan);
     ASSERT_TRUE(Eventually([&] { return model.GetLoadProgress().packets >= 3; }));
     EXPECT_EQ(model.GetLoadProgress().attempt, "");
     server.reset();
@@ -428,7 +427,7 @@ class ServerThatCannotBeAsked : public LoadCycle,
 TEST_P(ServerThatCannotBeAsked, EndsAtOnceSayingWhy) {
     const Unaskable c = GetParam();
     UseServer(c.port);
-    g_serverName = c.host;
+    model.m_loadSettings.server = c.host;
     model.m_loadSettings.retryDelayMs = 20;
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
@@ -617,7 +616,7 @@ TEST_F(LoadCycle, NewerLoadReplacesRunningOneAndKeepsItsFollowUp) {
     UseServer(server.Port());
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
-    model.ApplySelection(cat.catalog, kT0, kT0 + 300);
+    model.ApplySelection(cat.Channels(), kT0, kT0 + 300);
     ASSERT_TRUE(Eventually([&] { return model.GetLoadProgress().packets >= 1; }));
     model.Fit(); // waits for the data instead of fitting empty traces
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/channel_set.h"
 #include "display/trace.h"
 #include "select/catalog.h"
 #include "server/halod_server.h"
@@ -98,9 +99,18 @@ private:
     int m_port = -1;
 };
 
-/// A station catalogue built by hand.
+/// A station catalogue built by hand, and its channels as the selection hands them to the
+/// display (as the trace window does: stations in name order, channels in the order added).
 class TestCatalogue {
 public:
+    std::vector<ChannelChoice> Channels() const {
+        std::vector<ChannelChoice> channels;
+        for (const auto &[name, station] : catalog.Stations())
+            for (const CCatalogChannel *channel : station->ChannelsInOrder())
+                channels.push_back({name, channel->m_code, channel->m_location,
+                                    channel->m_samplesPerSecond, channel->m_selected != 0});
+        return channels;
+    }
     void Add(const std::string &station, const std::string &code, const std::string &location,
              double sps, bool selected) {
         catalog.AddChannel(station, code, location, sps);

@@ -17,7 +17,6 @@
 #include "display/load_fixture.h"
 #include "display/load_progress_panel.h"
 #include "platform/message_box.h"
-#include "settings/settings.h"
 #include "wnd_fixture.h"
 
 namespace {
@@ -79,9 +78,9 @@ protected:
         WndTest::TearDown();
     }
     void UseServer(int port, std::chrono::milliseconds stallLimit = 20s) {
-        g_serverName = "127.0.0.1";
-        g_serverPort = port;
         LoadSettings &settings = wnd->Model().m_loadSettings;
+        settings.server = "127.0.0.1";
+        settings.port = port;
         settings.log = &clientLog.log;
         settings.resumeDelayMs = 10;
         settings.retryDelayMs = 50;
@@ -93,7 +92,7 @@ protected:
                                                         double presetEnd,
                                                         const SelectionAccepted &accept) {
             presets.push_back({presetBegin, presetEnd});
-            accept(cat.catalog, begin, end);
+            accept(cat.Channels(), begin, end);
             return int(IDOK);
         });
         wnd->SelectChannels();
@@ -305,8 +304,9 @@ TEST_P(DeadServers, EndTheLoadWithEmptyTraces) {
         server = std::make_unique<LoadServer>(config);
     }
     UseServer(server ? server->Port() : ClosedPort(), 1500ms);
-    g_serverName = GetParam().host;
-    const QString where = QStringLiteral("%1:%2").arg(GetParam().host).arg(g_serverPort);
+    wnd->Model().m_loadSettings.server = GetParam().host;
+    const QString where =
+        QStringLiteral("%1:%2").arg(GetParam().host).arg(wnd->Model().m_loadSettings.port);
     auto expand = [&](const char *text) { return QString::fromUtf8(text).replace("{}", where); };
     cat.Add("SYN", "BHZ", "00", 20.0, true);
     Choose(kT0, kT0 + 60.0);
@@ -358,8 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Loading, CancelledReplacedAndCompletedLoadsBringNoBox) {
     LoadServer server(Streams());
     UseServer(ClosedPort(), 1500ms);
-    const QString refused =
-        QStringLiteral("\nconnection refused by 127.0.0.1:%1").arg(g_serverPort);
+    const QString refused = QStringLiteral("\nconnection refused by 127.0.0.1:%1")
+                                .arg(wnd->Model().m_loadSettings.port);
     const CLoadProgressPanel &panel = wnd->ProgressPanel();
     cat.Add("SYN", "BHZ", "00", 20.0, true);
     Choose(kT0 - 600.0, kT0 - 60.0); // before the streams begin
@@ -372,7 +372,7 @@ TEST_F(Loading, CancelledReplacedAndCompletedLoadsBringNoBox) {
     // Refused again, then replaced by a load from the server that is there.
     Choose(kT0 - 600.0, kT0 - 60.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.Text().contains(refused); }));
-    g_serverPort = server.Port();
+    wnd->Model().m_loadSettings.port = server.Port();
     wnd->LoadData();
     ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);

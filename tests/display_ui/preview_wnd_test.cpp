@@ -12,7 +12,6 @@
 #include "display/trace_samples.h"
 #include "display/trace_wnd.h"
 #include "platform/message_box.h"
-#include "settings/settings.h"
 #include "util/time.h"
 
 namespace {
@@ -245,14 +244,14 @@ TEST(PreviewWnd, AClickLoadsTheNewViewWindowFromTheServer) {
     HalodConfig config;
     config.synthetic = {Synthetic("SYN", "BHZ", "00", 10.0, t0, t0 + 3600.0)};
     LoadServer server(config);
-    g_serverName = "127.0.0.1";
-    g_serverPort = server.Port();
     TestCatalogue catalogue;
     catalogue.Add("SYN", "BHZ", "00", 10.0, true);
 
     CTraceWnd traceWnd;
     KeptLog clientLog("client");
     traceWnd.Model().m_loadSettings.log = &clientLog.log;
+    traceWnd.Model().m_loadSettings.server = "127.0.0.1";
+    traceWnd.Model().m_loadSettings.port = server.Port();
     traceWnd.resize(600, 300);
     traceWnd.show();
     CPreviewWnd wnd(&traceWnd);
@@ -267,7 +266,7 @@ TEST(PreviewWnd, AClickLoadsTheNewViewWindowFromTheServer) {
 
     traceWnd.SetSelectChannelsDialog(
         [&](QWidget *, double, double, const SelectionAccepted &accept) {
-            accept(catalogue.catalog, t0 + 600.0, t0 + 900.0);
+            accept(catalogue.Channels(), t0 + 600.0, t0 + 900.0);
             return int(IDOK);
         });
     traceWnd.SelectChannels();
@@ -305,14 +304,14 @@ TEST(PreviewWnd, EveryLoadRebuildsTheOverview) {
     HalodConfig config;
     config.synthetic = {Synthetic("SYN", "BHZ", "00", 10.0, t0, t0 + 3600.0)};
     LoadServer server(config);
-    g_serverName = "127.0.0.1";
-    g_serverPort = server.Port();
     TestCatalogue catalogue;
     catalogue.Add("SYN", "BHZ", "00", 10.0, true);
 
     CTraceWnd traceWnd;
     KeptLog clientLog("client");
     traceWnd.Model().m_loadSettings.log = &clientLog.log;
+    traceWnd.Model().m_loadSettings.server = "127.0.0.1";
+    traceWnd.Model().m_loadSettings.port = server.Port();
     traceWnd.resize(600, 300);
     traceWnd.show();
     CPreviewWnd wnd(&traceWnd);
@@ -325,7 +324,7 @@ TEST(PreviewWnd, EveryLoadRebuildsTheOverview) {
     };
     traceWnd.SetSelectChannelsDialog(
         [&](QWidget *, double, double, const SelectionAccepted &accept) {
-            accept(catalogue.catalog, t0 + 600.0, t0 + 900.0);
+            accept(catalogue.Channels(), t0 + 600.0, t0 + 900.0);
             return int(IDOK);
         });
     traceWnd.SelectChannels();
