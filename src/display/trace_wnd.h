@@ -42,6 +42,7 @@
 #include "display/trace_model.h"
 #include "display/trace_redraw.h"
 #include "display/trace_zoom.h"
+#include "platform/mouse_keys.h"
 #include "platform/surface_wnd.h"
 
 class CDisplayList;
@@ -71,15 +72,6 @@ SelectChannelsDialog DefaultSelectChannelsDialog(DataServerChosen serverChosen);
 /// The catalogue's channels as the display takes them: stations in the catalogue's order, each
 /// station's channels in the order the server listed them, ticked when selected.
 std::vector<ChannelChoice> ChannelChoicesOf(const CStationCatalog &catalog);
-
-/// Mouse and key state of a mouse message, as bits.
-enum MouseKeys : unsigned {
-    MK_LBUTTON = 0x01,
-    MK_RBUTTON = 0x02,
-    MK_SHIFT = 0x04,
-    MK_CONTROL = 0x08,
-    MK_MBUTTON = 0x10,
-};
 
 /// Colour of the bar that marks the current trace's label.
 inline constexpr COLORREF kCurrentTraceColor = RGB(255, 128, 0);
