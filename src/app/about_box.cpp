@@ -8,7 +8,7 @@
 #include "platform/dialog_units.h"
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"
-#include "select/ui_resources.h"
+#include "resources/ui_resources.h"
 
 QImage LoadProgramIcon() {
     InitQuaverResources();

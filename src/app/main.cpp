@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/quaver_app.h"
-#include "select/ui_resources.h"
+#include "resources/ui_resources.h"
 
 int main(int argc, char **argv) {
     InitQuaverResources();

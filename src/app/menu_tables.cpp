@@ -10,6 +10,11 @@ namespace {
 
 constexpr size_t kMaxGainItems = 20;
 
+// Filter table row i is menu command ID_FILTER_FIRST + i; a row past ID_FILTER_LAST would get a
+// command that the main frame does not handle.
+static_assert(kFilterCount <= ID_FILTER_LAST - ID_FILTER_FIRST + 1,
+              "the filter table has more rows than the filter menu has commands");
+
 } // namespace
 
 void AppendGainItems(CCommandTable &commands, QMenu *menu, const std::vector<std::string> &gains) {

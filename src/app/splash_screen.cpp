@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "platform/command_event.h"
-#include "select/ui_resources.h"
+#include "resources/ui_resources.h"
 
 namespace {
 

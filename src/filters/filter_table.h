@@ -17,7 +17,6 @@ struct FILTER_SPEC {
 };
 
 inline constexpr int kFilterCount = 11;
-inline constexpr int kFilterCommandBase = 5500; ///< menu command of row 0
 
 /// The filter rows, in menu order.
 extern const FILTER_SPEC kFilterTable[kFilterCount];

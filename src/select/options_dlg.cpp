@@ -8,10 +8,10 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "controls/data_exchange.h"
 #include "platform/dialog_units.h"
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"
-#include "select/data_exchange.h"
 #include "select/settings_report.h"
 
 COptionsDlg::COptionsDlg(QWidget *parent, std::string settingsFile)

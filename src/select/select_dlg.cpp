@@ -11,15 +11,15 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "controls/date_time_edit.h"
+#include "controls/icon_button.h"
+#include "controls/list_ctrl.h"
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"
 #include "platform/wait_cursor.h"
-#include "select/date_time_edit.h"
-#include "select/icon_button.h"
+#include "resources/ui_resources.h"
 #include "select/options_dlg.h"
-#include "select/select_list_ctrl.h"
 #include "select/settings_report.h"
-#include "select/ui_resources.h"
 #include "settings/column_widths.h"
 #include "settings/settings.h"
 #include "settings/time_format.h"

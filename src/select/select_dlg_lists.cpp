@@ -10,10 +10,10 @@
 
 #include <QLabel>
 
+#include "controls/date_time_edit.h"
+#include "controls/list_ctrl.h"
+#include "controls/list_item_draw.h"
 #include "platform/wait_cursor.h"
-#include "select/date_time_edit.h"
-#include "select/list_item_draw.h"
-#include "select/select_list_ctrl.h"
 #include "select/settings_report.h"
 #include "settings/settings.h"
 #include "settings/time_format.h"

@@ -13,8 +13,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "controls/list_ctrl.h"
 #include "platform/message_box.h"
-#include "select/select_list_ctrl.h"
 #include "select/select_query_runner.h"
 #include "select/settings_report.h"
 #include "settings/settings.h"

@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls/date_time_edit.h"
+#include "controls/list_ctrl.h"
 #include "platform/dialog_units.h"
 #include "platform/dlg_items.h"
-#include "select/date_time_edit.h"
-#include "select/select_list_ctrl.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "controls/date_time_edit.h"
+#include "controls/list_ctrl.h"
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
-#include "select/date_time_edit.h"
 #include "select/select_dlg.h"
-#include "select/select_list_ctrl.h"
 #include "server/halod_server.h"
 #include "settings/settings.h"
 #include "temp_dir.h"

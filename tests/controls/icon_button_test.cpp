@@ -8,10 +8,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "controls/icon_button.h"
 #include "pixels.h"
 #include "platform/dlg_items.h"
-#include "select/icon_button.h"
-#include "select/ui_resources.h"
+#include "resources/ui_resources.h"
 
 namespace {
 

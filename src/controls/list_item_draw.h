@@ -2,14 +2,12 @@
 // Owner-drawn rows of the selection dialog's station and channel lists: a check image at the
 // left, then one cell per column whose text is shortened with "..." to fit, printed in bold
 // for a station that holds ticked channels. DrawListItem draws one row from what it needs of
-// the list; CListItemDelegate draws a list view's rows with it.
+// the list.
 
-#include <functional>
 #include <vector>
 
 #include <QFont>
 #include <QString>
-#include <QStyledItemDelegate>
 
 #include "platform/dc.h"
 #include "platform/geometry.h"
@@ -72,40 +70,3 @@ void DrawListItem(const List &list, const Request &request, int columns, bool bo
     DrawListItem(DRAWITEMSTRUCT{request.dc, request.item, request.rect, request.state}, row,
                  columns, bold);
 }
-
-/// The item data role of a row's state image (int on column 0: 1 not ticked, 2 ticked).
-inline constexpr int kStateImageRole = Qt::UserRole + 1;
-
-/// Draws every cell of a list view (a QTreeView or QTableView in report form) as DrawListItem
-/// draws its row. The row's cell texts are the display texts of its columns, the state image
-/// index is kStateImageRole of column 0. Ticking is left to the dialog: the delegate never
-/// toggles anything or opens an editor.
-class CListItemDelegate : public QStyledItemDelegate {
-public:
-    /// Whether a row is drawn in bold, asked with the row's column-0 index.
-    using BoldRule = std::function<bool(const QModelIndex &row)>;
-
-    /// stateImages (may be null) must outlive the delegate; columns is how many columns a row
-    /// draws; without a rule no row is bold.
-    CListItemDelegate(const CImageList *stateImages, int columns, BoldRule bold = {},
-                      QObject *parent = nullptr);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override {
-        return nullptr;
-    }
-
-protected:
-    bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &,
-                     const QModelIndex &) override {
-        return false;
-    }
-
-private:
-    const CImageList *m_stateImages;
-    int m_columns;
-    BoldRule m_bold;
-};

@@ -1,4 +1,4 @@
-#include "select/data_exchange.h"
+#include "controls/data_exchange.h"
 
 #include <climits>
 

@@ -4,8 +4,8 @@
 // layouts, the reading back and the range check are those of CDateTimeField
 // (date_time_field.h); this class adds the widget.
 
-#include "select/data_exchange.h"
-#include "select/mask_edit.h"
+#include "controls/data_exchange.h"
+#include "controls/mask_edit.h"
 #include "settings/date_time_field.h"
 #include "settings/time_format.h"
 

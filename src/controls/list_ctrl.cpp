@@ -1,4 +1,4 @@
-#include "select/select_list_ctrl.h"
+#include "controls/list_ctrl.h"
 
 #include <algorithm>
 

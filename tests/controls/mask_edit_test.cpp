@@ -9,9 +9,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "controls/date_time_edit.h"
 #include "platform/dlg_items.h"
-#include "select/date_time_edit.h"
-#include "ui_hooks.h"
+#include "select_ui/ui_hooks.h"
 
 namespace {
 

@@ -1,15 +1,11 @@
 // Owner-drawn list rows: shortening texts with "...", the check images, the colours of
-// selected and bold rows, cell placement and the focus frame, drawn on an image and through
-// the item delegate of a list view.
+// selected and bold rows, cell placement and the focus frame, drawn on an image.
 
-#include <QHeaderView>
-#include <QStandardItemModel>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
+#include "controls/list_item_draw.h"
 #include "pixels.h"
-#include "select/list_item_draw.h"
-#include "select/ui_resources.h"
+#include "resources/ui_resources.h"
 
 namespace {
 
@@ -224,50 +220,4 @@ TEST_F(ListRowTest, TheFocusFrameStartsRightOfTheCheckImage) {
     EXPECT_EQ(bottom, 18);
     EXPECT_TRUE(changed.count({16, 1}));
     EXPECT_FALSE(changed.count({17, 1})) << "dotted";
-}
-
-TEST_F(ListRowTest, TheDelegateDrawsAListViewsRowsTheSameWay) {
-    QStandardItemModel model(2, 2);
-    const char *names[] = {"STA1", "STA2"};
-    for (int r = 0; r < 2; ++r) {
-        model.setItem(r, 0, new QStandardItem(QString::fromLatin1(names[r])));
-        model.setItem(r, 1, new QStandardItem(QStringLiteral("BHZ")));
-        model.setData(model.index(r, 0), r == 0 ? 2 : 1, kStateImageRole);
-    }
-    QTreeView view;
-    view.setRootIsDecorated(false);
-    view.setIndentation(0);
-    view.setModel(&model);
-    view.header()->resizeSection(0, 60);
-    view.header()->resizeSection(1, 100);
-    std::vector<int> boldAsked;
-    CListItemDelegate delegate(&checks, 2, [&](const QModelIndex &row) {
-        boldAsked.push_back(row.column());
-        return row.row() == 0;
-    });
-    view.setItemDelegate(&delegate);
-    view.resize(240, 120);
-    view.selectionModel()->select(model.index(0, 0),
-                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    view.show();
-
-    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect first = view.visualRect(model.index(0, 0));
-    const QRect second = view.visualRect(model.index(1, 0));
-    ASSERT_GE(first.height(), 16);
-    // Row 0 is ticked, selected and bold: highlighted, blended tick box.
-    EXPECT_EQ(shot.pixel(first.left() + 2, first.top() + 2),
-              Blend(qRgb(255, 255, 255), Sys(COLOR_HIGHLIGHT)));
-    EXPECT_EQ(shot.pixel(first.left() + 20, first.top() + 1), Sys(COLOR_HIGHLIGHT));
-    EXPECT_EQ(shot.pixel(first.left() + 100, first.bottom()), Sys(COLOR_HIGHLIGHT));
-    // Row 1 is neither: the window colour and an empty box.
-    EXPECT_EQ(shot.pixel(second.left() + 2, second.top() + 2), qRgb(255, 255, 255));
-    EXPECT_EQ(shot.pixel(second.left() + 20, second.top() + 1), Sys(COLOR_WINDOW));
-    EXPECT_EQ(CountPixels(shot, CRect{0, second.top(), 16, second.top() + 16}, qRgb(0, 0, 0)), 0);
-    EXPECT_GT(CountInk(shot, CRect{60, second.top(), 160, second.bottom() + 1}, Sys(COLOR_WINDOW)),
-              5)
-        << "column 1's text";
-    EXPECT_FALSE(boldAsked.empty());
-    EXPECT_TRUE(std::all_of(boldAsked.begin(), boldAsked.end(), [](int c) { return c == 0; }));
-    EXPECT_EQ(delegate.createEditor(&view, {}, model.index(0, 1)), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "select/mask_edit.h"
+#include "controls/mask_edit.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "select/ui_resources.h"
+#include "resources/ui_resources.h"
 
 #include <QString>
 

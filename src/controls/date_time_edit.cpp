@@ -1,4 +1,4 @@
-#include "select/date_time_edit.h"
+#include "controls/date_time_edit.h"
 
 #include "platform/dlg_items.h"
 #include "platform/message_box.h"

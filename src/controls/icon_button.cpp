@@ -1,14 +1,14 @@
-#include "select/icon_button.h"
+#include "controls/icon_button.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/widget_font_p.h"
 #include "platform/dc.h"
 #include "platform/dlg_items.h"
-#include "select/ui_resources.h"
-#include "select/widget_font_p.h"
+#include "resources/ui_resources.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "select/widget_font_p.h"
+#include "controls/widget_font_p.h"
 
 #include <algorithm>
 #include <cmath>
