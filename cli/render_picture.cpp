@@ -15,7 +15,7 @@
 #include "cli/output_file.h"
 #include "display/display_list.h"
 #include "display/trace.h"
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include "display/preview_wnd.h"
-#include "display/trace_wnd.h"
+#include "display_ui/preview_wnd.h"
+#include "display_ui/trace_wnd.h"
 #include "platform/command_table.h"
 
 class QLabel;

@@ -41,7 +41,7 @@
 #include "controls/list_ctrl.h"
 #include "display/display_list.h"
 #include "display/load_fixture.h"
-#include "display/preview_wnd.h"
+#include "display_ui/preview_wnd.h"
 #include "frame_fixture.h"
 #include "platform/dlg_items.h"
 #include "print_fixture.h"

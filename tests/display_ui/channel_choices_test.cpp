@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/channel_set.h"
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 #include "select/catalog.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "display/readout_wnd.h"
+#include "display_ui/readout_wnd.h"
 #include "select/catalog.h"
 #include "util/time.h"
 #include "wnd_fixture.h"

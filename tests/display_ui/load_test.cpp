@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 
 #include "display/load_fixture.h"
-#include "display/load_progress_panel.h"
+#include "display_ui/load_progress_panel.h"
 #include "platform/message_box.h"
 #include "wnd_fixture.h"
 

@@ -1,6 +1,6 @@
 // The preview panel as a widget: its picture (frame, overview), the view box drawn at every
 // paint, a click that moves the view window, and the readout that follows the mouse.
-#include "display/preview_wnd.h"
+#include "display_ui/preview_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "display/load_fixture.h"
 #include "display/trace_samples.h"
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 #include "platform/message_box.h"
 #include "util/time.h"
 

@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "display/display_list.h"
-#include "display/readout_wnd.h"
 #include "display/trace_samples.h"
-#include "display/trace_wnd.h"
+#include "display_ui/readout_wnd.h"
+#include "display_ui/trace_wnd.h"
 #include "platform/key_state.h"
 
 inline constexpr int kWndWidth = 700;

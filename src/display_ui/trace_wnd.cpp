@@ -1,12 +1,12 @@
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include <algorithm>
 
 #include "display/display_list.h"
-#include "display/load_progress_panel.h"
-#include "display/readout_wnd.h"
 #include "display/trace.h"
 #include "display/trace_draw.h"
+#include "display_ui/load_progress_panel.h"
+#include "display_ui/readout_wnd.h"
 #include "platform/key_state.h"
 
 CTraceWnd::CTraceWnd(QWidget *parent)

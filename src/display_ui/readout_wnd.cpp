@@ -1,4 +1,4 @@
-#include "display/readout_wnd.h"
+#include "display_ui/readout_wnd.h"
 
 #include <QPainter>
 

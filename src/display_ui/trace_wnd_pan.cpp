@@ -4,7 +4,7 @@
 // last load stays empty until the next one. Whatever redraws the plot during the drag (a load
 // ending, a resize) rebuilds the moving picture and its shifted axis from the new plot.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include "display/trace_draw.h"
 

@@ -1,7 +1,7 @@
 // The amplitude commands of the trace window: modes, gain, clipping, inversion, filter, and the
 // vertical adjustments of single traces.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "display/preview_source.h"
+#include "display_ui/preview_source.h"
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 TimeWindow CTraceWndPreviewSource::PreviewView() const {
     return m_traceWnd->View();

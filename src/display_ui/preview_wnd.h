@@ -16,7 +16,7 @@
 #include <string>
 
 #include "display/preview_draw.h"
-#include "display/preview_source.h"
+#include "display_ui/preview_source.h"
 #include "platform/surface_wnd.h"
 
 class CPreviewWnd : public CSurfaceWnd {

@@ -2,9 +2,9 @@
 // painting from m_crossX and m_crossY, with the time under the cursor along the bottom edge and
 // the count under it in the label strip.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
-#include "display/readout_wnd.h"
+#include "display_ui/readout_wnd.h"
 #include "util/time.h"
 
 void CTraceWnd::DrawCrosshair(int x, int ly, unsigned flags) {

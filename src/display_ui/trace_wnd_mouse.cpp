@@ -2,15 +2,15 @@
 // clicks, the two-press zoom selections in time (Shift) and amplitude (Ctrl), the cursor
 // readout, and the dispatch of Qt's mouse events to the handlers.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include <algorithm>
 
 #include <QMouseEvent>
 
 #include "display/display_list.h"
-#include "display/readout_wnd.h"
 #include "display/trace.h"
+#include "display_ui/readout_wnd.h"
 #include "platform/key_state.h"
 #include "util/time.h"
 

@@ -1,4 +1,4 @@
-#include "display/preview_wnd.h"
+#include "display_ui/preview_wnd.h"
 
 #include <QMouseEvent>
 #include <QResizeEvent>

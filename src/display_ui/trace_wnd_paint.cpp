@@ -2,7 +2,7 @@
 // labels, the time axis, a new layout after a resize) and painting them with what is drawn on
 // top of them from the window's state.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include <algorithm>
 
@@ -10,11 +10,11 @@
 #include <QTimer>
 
 #include "display/display_list.h"
-#include "display/load_progress_panel.h"
-#include "display/readout_wnd.h"
 #include "display/time_axis.h"
 #include "display/trace.h"
 #include "display/trace_draw.h"
+#include "display_ui/load_progress_panel.h"
+#include "display_ui/readout_wnd.h"
 #include "platform/key_state.h"
 #include "platform/wait_cursor.h"
 

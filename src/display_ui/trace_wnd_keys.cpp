@@ -1,7 +1,7 @@
 // The trace window's keys: Esc abandons pending zoom selections, and releasing Shift removes the
 // crosshair. Every key then goes on to the frame.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include <QKeyEvent>
 

@@ -2,11 +2,11 @@
 // the hand-over of a finished load to the user-interface thread, the progress panel with its
 // Cancel button while a load runs, and the message box for a load that found no server.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include <QMetaObject>
 
-#include "display/load_progress_panel.h"
+#include "display_ui/load_progress_panel.h"
 #include "platform/message_box.h"
 
 void CTraceWnd::ConnectModel() {

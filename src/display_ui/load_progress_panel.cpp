@@ -1,4 +1,4 @@
-#include "display/load_progress_panel.h"
+#include "display_ui/load_progress_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

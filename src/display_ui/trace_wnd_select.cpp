@@ -1,7 +1,7 @@
 // The seam between the selection dialog and the trace window: the dialog the window runs for
 // File "Select channels...", and the conversion of its catalogue into the display's channels.
 
-#include "display/trace_wnd.h"
+#include "display_ui/trace_wnd.h"
 
 #include "platform/message_box.h"
 #include "select/catalog.h"
