@@ -5,10 +5,8 @@
 
 #include <cstdio>
 
-/// Exit statuses besides 128 + signal number for an interrupted command.
-inline constexpr int CLI_EXIT_OK = 0;
-inline constexpr int CLI_EXIT_FAILURE = 1; ///< the server could not be reached, data was lost...
-inline constexpr int CLI_EXIT_USAGE = 2;   ///< bad arguments
+#include "cli/cli_exit.h"
+#include "cli/cli_interrupt.h"
 
 /// Runs one command line (argv[0] is the program name): results go to out, messages, progress
 /// and the usage after a mistake to err. Returns the exit status; never throws.
@@ -21,11 +19,3 @@ struct CliOptions;
 /// fails with a message.
 using CliRenderCommand = int (*)(const CliOptions &options, FILE *out, FILE *err);
 void quaverCliSetRenderCommand(CliRenderCommand command);
-
-/// Asks a running command to stop as after the signal signo: it flushes what has arrived and
-/// returns 128 + signo. Async-signal-safe; the flag stays raised until quaverCliClearInterrupt.
-void quaverCliRaiseInterrupt(int signo);
-/// Lowers the interrupt flag (for callers that run several commands in one process).
-void quaverCliClearInterrupt();
-/// The signal number last raised, 0 when none.
-int quaverCliInterrupt();

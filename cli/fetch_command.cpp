@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/cli_main.h"
+#include "cli/cli_connect.h"
+#include "cli/cli_exit.h"
+#include "cli/cli_message.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/fetch_ledger.h"
 #include "cli/sample_sink.h"
+#include "cli/watchdog.h"
 #include "vex/vex.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "cli/cli_interrupt.h"
 #include "cli/cli_main.h"
 #include "cli/render_command.h"
 

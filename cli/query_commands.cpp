@@ -4,9 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/cli_main.h"
+#include "cli/cli_connect.h"
+#include "cli/cli_exit.h"
+#include "cli/cli_message.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "cli/watchdog.h"
 #include "vex/query.h"
 
 namespace {

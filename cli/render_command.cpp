@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
-#include "cli/cli_main.h"
+#include "cli/cli_connect.h"
+#include "cli/cli_exit.h"
+#include "cli/cli_interrupt.h"
+#include "cli/cli_message.h"
 #include "cli/cli_text.h"
-#include "cli/commands.h"
 #include "cli/render_picture.h"
 #include "cli/stream_match.h"
 #include "vex/query.h"

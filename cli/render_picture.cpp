@@ -11,7 +11,7 @@
 #include <QBuffer>
 #include <QByteArray>
 
-#include "cli/cli_main.h"
+#include "cli/cli_interrupt.h"
 #include "cli/output_file.h"
 #include "display/display_list.h"
 #include "display/trace.h"

@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "cli/cli_main.h"
+#include "cli/cli_interrupt.h"
 
 namespace {
 constexpr auto kPoll = std::chrono::milliseconds(20);
