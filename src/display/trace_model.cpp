@@ -1,10 +1,38 @@
 #include "display/trace_model.h"
 
+#include <utility>
+
 CTraceModel::CTraceModel() : m_displayList(std::make_unique<CDisplayList>()) {}
 
 CTraceModel::~CTraceModel() {
     // The cycle holds pointers to the traces: it must be gone before they are.
     m_load.reset();
+}
+
+CTrace *CTraceModel::TraceAt(int32_t index) {
+    if (index < 0 || size_t(index) >= m_traces.size())
+        return nullptr;
+    return m_traces[size_t(index)].get();
+}
+
+const CTrace *CTraceModel::TraceAt(int32_t index) const {
+    return const_cast<CTraceModel *>(this)->TraceAt(index);
+}
+
+int32_t CTraceModel::AddTrace(std::unique_ptr<CTrace> trace) {
+    m_traces.push_back(std::move(trace));
+    const auto index = int32_t(m_traces.size() - 1);
+    m_displayList->Append(index);
+    return index;
+}
+
+void CTraceModel::SetChannels(const std::vector<ChannelChoice> &channels) {
+    m_channelSet.SetFromChoices(channels);
+}
+
+void CTraceModel::SetServer(const std::string &server, int port) {
+    m_loadSettings.server = server;
+    m_loadSettings.port = port;
 }
 
 void CTraceModel::ApplySelection(const std::vector<ChannelChoice> &channels, double begin,

@@ -104,8 +104,36 @@ public:
     /// Tells the frame the view window moved (the preview repaints).
     void NotifyRepaint();
 
+    /// The traces in the order they were made; the display list refers to them by index.
+    const std::vector<std::unique_ptr<CTrace>> &Traces() const { return m_traces; }
+    /// The trace at index, or null when index is out of range.
+    CTrace *TraceAt(int32_t index);
+    const CTrace *TraceAt(int32_t index) const;
+    /// Appends trace and shows it at the end of the display list (the highest band); returns
+    /// its index. Not to be called while a load runs: the load fills the traces it was given.
+    int32_t AddTrace(std::unique_ptr<CTrace> trace);
+    CDisplayList &DisplayList() { return *m_displayList; }
+    const CDisplayList &DisplayList() const { return *m_displayList; }
+
+    const CChannelSet &Channels() const { return m_channelSet; }
+    /// Replaces the channel set by these channels (CChannelSet::SetFromChoices); the traces
+    /// follow it at the next BuildTraces.
+    void SetChannels(const std::vector<ChannelChoice> &channels);
+
     TimeWindow View() const { return {m_viewBegin, m_viewEnd}; }
     TimeWindow Extent() const { return {m_extentBegin, m_extentEnd}; }
+    /// These set the view window or the extent and do nothing else: no load, no redraw, no
+    /// notification (MoveViewWindow does all that).
+    void SetView(TimeWindow view);
+    void SetExtent(TimeWindow extent);
+    /// Moves both ends of the view window by seconds (towards later times when positive).
+    void ShiftView(double seconds);
+
+    /// What the next load connects to and how it behaves.
+    const LoadSettings &GetLoadSettings() const { return m_loadSettings; }
+    void SetLoadSettings(const LoadSettings &settings) { m_loadSettings = settings; }
+    /// The server and port of the next load; the other settings stay.
+    void SetServer(const std::string &server, int port);
 
     std::function<void()> m_onRedraw;      ///< the window's full Redraw
     std::function<void()> m_onViewChanged; ///< WM_COMMAND 10000 to the frame

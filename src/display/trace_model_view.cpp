@@ -2,6 +2,21 @@
 // moves made by the mouse and the preview panel, and fitting the extent to the data.
 #include "display/trace_model.h"
 
+void CTraceModel::SetView(TimeWindow view) {
+    m_viewBegin = view.begin;
+    m_viewEnd = view.end;
+}
+
+void CTraceModel::SetExtent(TimeWindow extent) {
+    m_extentBegin = extent.begin;
+    m_extentEnd = extent.end;
+}
+
+void CTraceModel::ShiftView(double seconds) {
+    m_viewBegin += seconds;
+    m_viewEnd += seconds;
+}
+
 void CTraceModel::ComputeTimeExtent() {
     TimeWindow extent = TimeExtentOf(m_traces);
     m_extentBegin = extent.begin;
