@@ -149,10 +149,12 @@ FetchResult Fetch(CTraceModel &model) {
 }
 
 void Prepare(CTraceModel &model) {
-    model.m_loadSettings.log = QuietLog();
-    model.m_loadSettings.server = "127.0.0.1";
-    model.m_loadSettings.port = fixture().port;
-    model.m_loadSettings.stallLimit = std::chrono::seconds(30);
+    LoadSettings settings = model.GetLoadSettings();
+    settings.log = QuietLog();
+    settings.server = "127.0.0.1";
+    settings.port = fixture().port;
+    settings.stallLimit = std::chrono::seconds(30);
+    model.SetLoadSettings(settings);
 }
 
 // Bytes a fetch moves over the connection, measured once with a throwaway model.

@@ -54,11 +54,8 @@ void applySettings(CTraceWnd &wnd, const CliOptions &o) {
 }
 
 void addTraces(CTraceModel &model, const std::vector<RenderTrace> &traces) {
-    for (const RenderTrace &t : traces) {
-        model.m_traces.push_back(
-            std::make_unique<CTrace>(t.station, t.channel, t.location, t.rate));
-        model.m_displayList->Append(int32_t(model.m_traces.size() - 1));
-    }
+    for (const RenderTrace &t : traces)
+        model.AddTrace(std::make_unique<CTrace>(t.station, t.channel, t.location, t.rate));
 }
 
 // Loads the view window and waits for the end, cancelling the load when the user interrupts.
@@ -75,7 +72,7 @@ LoadEnd load(CTraceModel &model) {
 
 uint64_t samplesIn(const CTraceModel &model) {
     uint64_t n = 0;
-    for (const auto &trace : model.m_traces)
+    for (const auto &trace : model.Traces())
         for (const auto &segment : trace->m_segments)
             n += uint64_t(segment->m_count);
     return n;
@@ -114,13 +111,13 @@ RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace
     applySettings(wnd, o);
     CTraceModel &model = wnd.Model();
     addTraces(model, traces);
-    model.m_viewBegin = o.begin;
-    model.m_viewEnd = o.end;
-    model.m_loadSettings.log = log;
-    model.m_loadSettings.server = o.server;
-    model.m_loadSettings.port = o.port;
-    model.m_loadSettings.stallLimit =
-        std::chrono::milliseconds(int64_t(o.timeoutSec * 1000.0 + 0.5));
+    model.SetView({o.begin, o.end});
+    LoadSettings settings = model.GetLoadSettings();
+    settings.log = log;
+    settings.server = o.server;
+    settings.port = o.port;
+    settings.stallLimit = std::chrono::milliseconds(int64_t(o.timeoutSec * 1000.0 + 0.5));
+    model.SetLoadSettings(settings);
     result.end = load(model);
     result.samples = samplesIn(model);
     if (result.end != LoadEnd::Complete)

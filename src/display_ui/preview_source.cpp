@@ -11,10 +11,7 @@ TimeWindow CTraceWndPreviewSource::PreviewExtent() const {
 }
 
 const CTrace *CTraceWndPreviewSource::PreviewTrace() const {
-    const int32_t index = m_traceWnd->CurrentTrace();
-    if (index < 0 || size_t(index) >= m_traceWnd->Traces().size())
-        return nullptr;
-    return m_traceWnd->Traces()[size_t(index)].get();
+    return m_traceWnd->Model().TraceAt(m_traceWnd->CurrentTrace());
 }
 
 void CTraceWndPreviewSource::PreviewMoveView(TimeWindow view) {

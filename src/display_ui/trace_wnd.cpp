@@ -10,7 +10,7 @@
 #include "platform/key_state.h"
 
 CTraceWnd::CTraceWnd(QWidget *parent)
-    : CSurfaceWnd(parent), m_timeReadout(new CReadoutWnd(this)),
+    : CSurfaceWnd(parent, kSceneBackdrop), m_timeReadout(new CReadoutWnd(this)),
       m_ampReadout(new CReadoutWnd(this)),
       m_progress(new CLoadProgressPanel(this, [this] { CancelLoad(); })) {
     setMouseTracking(true);
@@ -91,19 +91,13 @@ void CTraceWnd::FollowCurrentTrace(const std::optional<TraceIdentity> &current) 
 }
 
 int CTraceWnd::DisplayPositionOf(int32_t traceIndex) const {
-    if (traceIndex < 0)
-        return -1;
-    for (int p = 0; p < DisplayList().GetCount(); ++p)
-        if (DisplayList().GetTrace(p) == traceIndex)
-            return p;
-    return -1;
+    return DisplayList().PositionOf(traceIndex);
 }
 
 void CTraceWnd::KeepCurrentTraceShown() {
     const int32_t before = m_currentTrace;
     if (DisplayPositionOf(m_currentTrace) < 0 || size_t(m_currentTrace) >= Traces().size())
-        m_currentTrace =
-            DisplayedTrace(Traces(), DisplayList(), 0) ? DisplayList().GetTrace(0) : -1;
+        m_currentTrace = DefaultCurrentTrace(Scene());
     if (m_currentTrace != before)
         NotifyViewChanged();
 }
@@ -144,8 +138,8 @@ PlotRows CTraceWnd::RowsOf(int pos) const {
 
 TraceScene CTraceWnd::Scene() const {
     TraceScene scene;
-    scene.traces = TraceList(m_model.m_traces);
-    scene.display = m_model.m_displayList.get();
+    scene.traces = TraceList(m_model.Traces());
+    scene.display = &m_model.DisplayList();
     scene.view = m_model.View();
     scene.settings = m_settings;
     scene.axisHeight = m_axisHeight;

@@ -11,10 +11,11 @@
 // user-interface thread. The operations that change the view window therefore return before
 // the new picture is drawn; the redraw and the frame's notifications follow the load.
 //
-// Painting never draws traces: it copies the bitmaps and adds what changes without them (the
-// marks, the current trace's bar, the dotted grid lines, the inverted strip of a pending zoom
-// selection and the crosshair). Those are drawn from the window's state on every paint, so any
-// repaint, for whatever reason, shows them as they are.
+// Painting never draws traces: it copies the bitmaps as every picture of a scene is arranged
+// (PaintScene, scene_picture.h) and adds what changes without them (the marks, the current
+// trace's bar, the dotted grid lines, the inverted strip of a pending zoom selection and the
+// crosshair). Those are drawn from the window's state on every paint, so any repaint, for
+// whatever reason, shows them as they are.
 //
 // The current trace (the one Shift Up and Shift Down move, and the preview panel outlines) is
 // the trace whose label was pressed last; until a label is pressed, or once that trace leaves
@@ -38,6 +39,7 @@
 
 #include "display/display_settings.h"
 #include "display/load_request.h"
+#include "display/scene_picture.h"
 #include "display/trace_layout.h"
 #include "display/trace_model.h"
 #include "display/trace_redraw.h"
@@ -73,8 +75,6 @@ SelectChannelsDialog DefaultSelectChannelsDialog(DataServerChosen serverChosen);
 /// station's channels in the order the server listed them, ticked when selected.
 std::vector<ChannelChoice> ChannelChoicesOf(const CStationCatalog &catalog);
 
-/// Colour of the bar that marks the current trace's label.
-inline constexpr COLORREF kCurrentTraceColor = RGB(255, 128, 0);
 /// Colour of the plot area uncovered by a middle-button pan.
 inline constexpr COLORREF kPanColor = RGB(128, 0, 192);
 /// Colour of the crosshair's dotted lines, drawn with XOR.
@@ -197,9 +197,9 @@ public:
     const CTraceModel &Model() const { return m_model; }
     TimeWindow View() const { return m_model.View(); }
     TimeWindow Extent() const { return m_model.Extent(); }
-    const std::vector<std::unique_ptr<CTrace>> &Traces() const { return m_model.m_traces; }
-    CDisplayList &DisplayList() { return *m_model.m_displayList; }
-    const CDisplayList &DisplayList() const { return *m_model.m_displayList; }
+    const std::vector<std::unique_ptr<CTrace>> &Traces() const { return m_model.Traces(); }
+    CDisplayList &DisplayList() { return m_model.DisplayList(); }
+    const CDisplayList &DisplayList() const { return m_model.DisplayList(); }
     const DisplaySettings &Settings() const { return m_settings; }
     /// Index in Traces() of the current trace; -1 when there is none.
     int32_t CurrentTrace() const { return m_currentTrace; }
@@ -270,8 +270,6 @@ private:
     bool ComposePan();
 
     // Painting (trace_wnd_paint.cpp).
-    void PaintMarks(CDC &dc);
-    void PaintCurrentTrace(CDC &dc);
     void PaintSelections(CDC &dc);
     void PaintCrosshair(CDC &dc);
     void RedrawPlot();
@@ -299,11 +297,8 @@ private:
     CTraceModel m_model;
     DisplaySettings m_settings;
     int32_t m_currentTrace = -1;
-    SelectChannelsDialog m_selectDialog =
-        DefaultSelectChannelsDialog([this](const std::string &server, int port) {
-            m_model.m_loadSettings.server = server;
-            m_model.m_loadSettings.port = port;
-        });
+    SelectChannelsDialog m_selectDialog = DefaultSelectChannelsDialog(
+        [this](const std::string &server, int port) { m_model.SetServer(server, port); });
     std::function<void()> m_printJob;
 
     // Drawing state: the bitmaps (m_bitmaps.plot, .labels, .axis and .tickXs are the plot,

@@ -33,8 +33,7 @@ void CTraceWnd::OnMButtonUp(unsigned, int x, int) {
     m_panning = false;
     m_panDx = 0;
     UpdateCursor();
-    m_model.m_viewBegin -= d;
-    m_model.m_viewEnd -= d;
+    m_model.ShiftView(-d);
     if (d != 0.0) {
         Redraw();
         NotifyViewChanged();

@@ -46,14 +46,13 @@ protected:
     // the view and the extent over it, drawn.
     void ShowTrace() {
         CTraceModel &model = Trace().Model();
-        model.m_traces.push_back(testdraw::MakeTrace(10.0, "STA"));
+        CTrace &trace = *model.TraceAt(model.AddTrace(testdraw::MakeTrace(10.0, "STA")));
         std::vector<int32_t> samples(1000);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = int32_t(800 * std::sin(6.283185307179586 * double(i) / 40.0));
-        testdraw::AddSamples(*model.m_traces.back(), 0.0, samples);
-        model.m_displayList->Append(0);
-        model.m_viewBegin = model.m_extentBegin = 0.0;
-        model.m_viewEnd = model.m_extentEnd = 100.0;
+        testdraw::AddSamples(trace, 0.0, samples);
+        model.SetView({0.0, 100.0});
+        model.SetExtent({0.0, 100.0});
         Trace().Redraw();
     }
     // The middle of the plot of the lowest band, in trace window pixels.
@@ -252,14 +251,14 @@ TEST_F(Frame, AboutGoesToTheApplicationsCommands) {
 
 TEST_F(Frame, ViewNotificationsReachThePreview) {
     ShowTrace();
-    Trace().Model().m_viewEnd = 50.0;
+    Trace().Model().SetView({Trace().View().begin, 50.0});
     CPreviewWnd &preview = frame->PreviewWnd();
     preview.Render();
     ASSERT_TRUE(preview.Range().valid) << "the current trace's overview";
 
     // 10000 rebuilds the picture: without a current trace, no overview.
-    Trace().Model().m_traces.clear();
-    Trace().Model().m_displayList->Clear();
+    Trace().Model().SetChannels({}); // no channels: every trace goes
+    Trace().Model().BuildTraces();
     ASSERT_TRUE(SendCommand(frame.get(), 10000));
     EXPECT_FALSE(preview.Range().valid);
 
@@ -269,8 +268,7 @@ TEST_F(Frame, ViewNotificationsReachThePreview) {
     const QRgb white = 0xFFFFFFFFu;
     preview.UpdateWindow();
     ASSERT_NE(preview.Surface().pixel(x, 4), white);
-    Trace().Model().m_viewBegin = 50.0;
-    Trace().Model().m_viewEnd = 100.0;
+    Trace().Model().SetView({50.0, 100.0});
     preview.UpdateWindow();
     EXPECT_NE(preview.Surface().pixel(x, 4), white) << "nothing repaints without the command";
     ASSERT_TRUE(SendCommand(frame.get(), 10001));
@@ -281,8 +279,8 @@ TEST_F(Frame, ViewNotificationsReachThePreview) {
 TEST_F(Frame, TheTraceWindowsSignalsArriveAsCommands) {
     ShowTrace();
     CPreviewWnd &preview = frame->PreviewWnd();
-    Trace().Model().m_traces.clear();
-    Trace().Model().m_displayList->Clear();
+    Trace().Model().SetChannels({}); // no channels: every trace goes
+    Trace().Model().BuildTraces();
     preview.Render();
     ASSERT_FALSE(preview.Range().valid);
     ShowTrace();
@@ -306,8 +304,8 @@ TEST_F(Frame, TheReadoutPaneGrowsAndNeverShrinks) {
     // Without an overview the preview's readout ("T:..." without an amplitude) is shorter: the
     // pane keeps its width.
     CPreviewWnd &preview = frame->PreviewWnd();
-    Trace().Model().m_traces.clear();
-    Trace().Model().m_displayList->Clear();
+    Trace().Model().SetChannels({}); // no channels: every trace goes
+    Trace().Model().BuildTraces();
     preview.Render();
     MoveMouse(&preview, preview.width() / 2, 2);
     const QString previewText = frame->ReadoutPane().text();

@@ -34,10 +34,12 @@ TEST(PrintDemo, TheDemoRecordingFetchedFromHalodOnOnePage) {
 
     KeptLog log("client");
     CTraceModel model;
-    model.m_loadSettings.log = &log.log;
-    model.m_loadSettings.server = "127.0.0.1";
-    model.m_loadSettings.port = server.Port();
-    model.m_loadSettings.stallLimit = 30s;
+    LoadSettings load = model.GetLoadSettings();
+    load.log = &log.log;
+    load.server = "127.0.0.1";
+    load.port = server.Port();
+    load.stallLimit = 30s;
+    model.SetLoadSettings(load);
     TestCatalogue cat;
     cat.Add("COLA", "LHZ", "00", 1.0, true);
     cat.Add("SYNA", "BHZ", "00", 20.0, true);
@@ -45,15 +47,15 @@ TEST(PrintDemo, TheDemoRecordingFetchedFromHalodOnOnePage) {
     model.ApplySelection(cat.Channels(), begin, end);
     ASSERT_TRUE(model.WaitForLoad(60s));
     ASSERT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
-    ASSERT_EQ(model.m_displayList->GetCount(), 3);
+    ASSERT_EQ(model.DisplayList().GetCount(), 3);
 
     DisplaySettings settings;
     settings.ampMode = AmplitudeMode::Auto;
     settings.filterIndex = 1; // 0.1 LP
-    ApplyScaling(model.m_traces, *model.m_displayList, model.View(), settings);
+    ApplyScaling(model.Traces(), model.DisplayList(), model.View(), settings);
     TraceScene scene;
-    scene.traces = TraceList(model.m_traces.data(), model.m_traces.size());
-    scene.display = model.m_displayList.get();
+    scene.traces = TraceList(model.Traces().data(), model.Traces().size());
+    scene.display = &model.DisplayList();
     scene.view = model.View();
     scene.settings = settings;
 

@@ -24,7 +24,7 @@ std::vector<Row> Rows(const CChannelSet &set) {
 
 std::vector<std::string> TraceNames(const CTraceModel &model) {
     std::vector<std::string> names;
-    for (const auto &trace : model.m_traces)
+    for (const auto &trace : model.Traces())
         names.push_back(trace->m_station + "." + trace->m_channel + "." + trace->m_location);
     return names;
 }
@@ -73,64 +73,60 @@ TEST(ChannelSet, SetFromChoicesGroupsChannelsUnderTheirFirstStation) {
 
 TEST(BuildTraces, OneTracePerCheckedChannelInSetOrder) {
     CTraceModel model;
-    model.m_channelSet.AddChannel("ABC", "BHZ", "00", 20.0, 1);
-    model.m_channelSet.AddChannel("ABC", "BHN", "00", 20.0, 0);
-    model.m_channelSet.AddChannel("DEF", "LHZ", "  ", 1.0, 1);
+    model.SetChannels({{"ABC", "BHZ", "00", 20.0, true},
+                       {"ABC", "BHN", "00", 20.0, false},
+                       {"DEF", "LHZ", "  ", 1.0, true}});
     model.BuildTraces();
     EXPECT_EQ(TraceNames(model), (std::vector<std::string>{"ABC.BHZ.00", "DEF.LHZ.  "}));
-    EXPECT_EQ(model.m_traces[1]->m_sampleRate, 1.0);
-    ASSERT_EQ(model.m_displayList->GetCount(), 2);
-    EXPECT_EQ(model.m_displayList->GetTrace(0), 0);
-    EXPECT_EQ(model.m_displayList->GetTrace(1), 1);
+    EXPECT_EQ(model.Traces()[1]->m_sampleRate, 1.0);
+    ASSERT_EQ(model.DisplayList().GetCount(), 2);
+    EXPECT_EQ(model.DisplayList().GetTrace(0), 0);
+    EXPECT_EQ(model.DisplayList().GetTrace(1), 1);
 }
 
 TEST(BuildTraces, StayingTracesKeepAmplitudeWindowsNewOnesGoLast) {
     CTraceModel model;
-    model.m_channelSet.AddChannel("ABC", "BHZ", "00", 20.0, 1);
-    model.m_channelSet.AddChannel("DEF", "LHZ", "00", 1.0, 1);
+    model.SetChannels({{"ABC", "BHZ", "00", 20.0, true}, {"DEF", "LHZ", "00", 1.0, true}});
     model.BuildTraces();
-    CTrace *kept = model.m_traces[1].get();
+    CTrace *kept = model.Traces()[1].get();
     kept->m_ampMin = -17;
     kept->m_ampMax = 42;
-    model.m_displayList->ToggleMark(0);
+    model.DisplayList().ToggleMark(0);
 
-    model.m_channelSet.Clear();
-    model.m_channelSet.AddChannel("ABC", "BHZ", "00", 20.0, 0); // unchecked: trace deleted
-    model.m_channelSet.AddChannel("DEF", "LHZ", "00", 1.0, 1);
-    model.m_channelSet.AddChannel("GHI", "HHZ", "00", 100.0, 1);
+    model.SetChannels({{"ABC", "BHZ", "00", 20.0, false}, // unchecked: trace deleted
+                       {"DEF", "LHZ", "00", 1.0, true},
+                       {"GHI", "HHZ", "00", 100.0, true}});
     model.BuildTraces();
 
     EXPECT_EQ(TraceNames(model), (std::vector<std::string>{"DEF.LHZ.00", "GHI.HHZ.00"}));
-    EXPECT_EQ(model.m_traces[0].get(), kept);
+    EXPECT_EQ(model.Traces()[0].get(), kept);
     EXPECT_EQ(kept->m_ampMin, -17);
     EXPECT_EQ(kept->m_ampMax, 42);
-    EXPECT_EQ(model.m_displayList->GetCount(), 2);
-    EXPECT_EQ(model.m_displayList->GetMarkCount(), 0); // the list is rebuilt: marks are gone
+    EXPECT_EQ(model.DisplayList().GetCount(), 2);
+    EXPECT_EQ(model.DisplayList().GetMarkCount(), 0); // the list is rebuilt: marks are gone
 }
 
 TEST(BuildTraces, StationLeavingTheSetTakesAllItsTraces) {
     CTraceModel model;
-    model.m_channelSet.AddChannel("ABC", "BHZ", "00", 20.0, 1);
-    model.m_channelSet.AddChannel("ABC", "BHN", "00", 20.0, 1);
-    model.m_channelSet.AddChannel("DEF", "LHZ", "00", 1.0, 1);
+    model.SetChannels({{"ABC", "BHZ", "00", 20.0, true},
+                       {"ABC", "BHN", "00", 20.0, true},
+                       {"DEF", "LHZ", "00", 1.0, true}});
     model.BuildTraces();
-    ASSERT_EQ(model.m_traces.size(), 3u);
+    ASSERT_EQ(model.Traces().size(), 3u);
 
-    model.m_channelSet.Clear();
-    model.m_channelSet.AddChannel("DEF", "LHZ", "00", 1.0, 1);
+    model.SetChannels({{"DEF", "LHZ", "00", 1.0, true}});
     model.BuildTraces();
     EXPECT_EQ(TraceNames(model), (std::vector<std::string>{"DEF.LHZ.00"}));
-    EXPECT_EQ(model.m_displayList->GetCount(), 1);
+    EXPECT_EQ(model.DisplayList().GetCount(), 1);
 }
 
 TEST(BuildTraces, TraceMatchesItsItemExactlyNotIgnoringCase) {
     CTraceModel model;
-    model.m_channelSet.AddChannel("ABC", "BHZ", "00", 20.0, 1);
+    model.SetChannels({{"ABC", "BHZ", "00", 20.0, true}});
     model.BuildTraces();
 
     // The same channel in other letter case is another channel for the traces.
-    model.m_channelSet.Clear();
-    model.m_channelSet.AddChannel("ABC", "bhz", "00", 20.0, 1);
+    model.SetChannels({{"ABC", "bhz", "00", 20.0, true}});
     model.BuildTraces();
     EXPECT_EQ(TraceNames(model), (std::vector<std::string>{"ABC.bhz.00"}));
 }

@@ -37,15 +37,23 @@ HalodConfig Streams() {
 class LoadCycle : public ::testing::Test {
 protected:
     void UseServer(int port) {
-        model.m_loadSettings.server = "127.0.0.1";
-        model.m_loadSettings.port = port;
-        model.m_loadSettings.log = &clientLog.log;
-        model.m_loadSettings.resumeDelayMs = 10;
-        model.m_loadSettings.stallLimit = 20s;
+        Tune([&](LoadSettings &settings) {
+            settings.server = "127.0.0.1";
+            settings.port = port;
+            settings.log = &clientLog.log;
+            settings.resumeDelayMs = 10;
+            settings.stallLimit = 20s;
+        });
         model.m_onRedraw = [this] { calls.push_back("redraw"); };
         model.m_onViewChanged = [this] { calls.push_back("10000"); };
         model.m_onRepaint = [this] { calls.push_back("10001"); };
         model.m_onBusy = [this](bool busy) { calls.push_back(busy ? "busy" : "idle"); };
+    }
+    // Changes some of the model's load settings.
+    template <class Change> void Tune(Change change) {
+        LoadSettings settings = model.GetLoadSettings();
+        change(settings);
+        model.SetLoadSettings(settings);
     }
     // Selects the channels and waits for the load.
     LoadEnd Select(const TestCatalogue &cat, double begin, double end) {
@@ -77,9 +85,9 @@ TEST_F(LoadCycle, SelectionLoadsEverySampleOfTheViewIntoItsTrace) {
     EXPECT_FALSE(model.FinishLoad()); // a second notification finds nothing to do
 
     EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
-    ASSERT_EQ(model.m_traces.size(), 2u);
-    const CTrace &bhz = *model.m_traces[0];
-    const CTrace &hhz = *model.m_traces[1];
+    ASSERT_EQ(model.Traces().size(), 2u);
+    const CTrace &bhz = *model.Traces()[0];
+    const CTrace &hhz = *model.Traces()[1];
     EXPECT_EQ(bhz.m_channel, "BHZ");
     EXPECT_EQ(hhz.m_location, "  ");
     std::vector<int32_t> expectBhz = server.Expected("ABC", "BHZ", "00", begin, end);
@@ -90,8 +98,8 @@ TEST_F(LoadCycle, SelectionLoadsEverySampleOfTheViewIntoItsTrace) {
     ExpectContiguous(bhz);
     ExpectContiguous(hhz);
 
-    EXPECT_NEAR(model.m_extentBegin, kT0 + 10.01 - 1.0, 1e-6);
-    EXPECT_NEAR(model.m_extentEnd, end + 1.0, 1e-6);
+    EXPECT_NEAR(model.Extent().begin, kT0 + 10.01 - 1.0, 1e-6);
+    EXPECT_NEAR(model.Extent().end, end + 1.0, 1e-6);
     LoadProgress progress = model.GetLoadProgress();
     EXPECT_TRUE(progress.finished);
     EXPECT_EQ(progress.samples, expectBhz.size() + expectHhz.size());
@@ -107,20 +115,20 @@ TEST_F(LoadCycle, ReselectingTheSameChannelsKeepsTracesAndAmplitudeWindows) {
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     cat.Add("DEF", "HHZ", "  ", 20.0, true);
     ASSERT_EQ(Select(cat, kT0, kT0 + 30), LoadEnd::Complete);
-    CTrace *first = model.m_traces[0].get();
+    CTrace *first = model.Traces()[0].get();
     const int32_t *storage = first->m_segments.at(0)->m_samples;
     first->m_ampMin = -123;
     first->m_ampMax = 456;
 
     ASSERT_EQ(Select(cat, kT0 + 300, kT0 + 320), LoadEnd::Complete);
-    ASSERT_EQ(model.m_traces.size(), 2u);
-    EXPECT_EQ(model.m_traces[0].get(), first);
+    ASSERT_EQ(model.Traces().size(), 2u);
+    EXPECT_EQ(model.Traces()[0].get(), first);
     EXPECT_EQ(first->m_ampMin, -123);
     EXPECT_EQ(first->m_ampMax, 456);
     EXPECT_EQ(AllSamples(*first), server.Expected("ABC", "BHZ", "00", kT0 + 300, kT0 + 320));
     // The new samples went into the memory of the old ones, not into freshly faulted pages.
     EXPECT_EQ(first->m_segments.at(0)->m_samples, storage);
-    EXPECT_NEAR(model.m_extentBegin, kT0 + 299, 1e-6);
+    EXPECT_NEAR(model.Extent().begin, kT0 + 299, 1e-6);
 }
 
 TEST_F(LoadCycle, PacketsFindTracesIgnoringCaseExceptInTheLocation) {
@@ -133,10 +141,10 @@ TEST_F(LoadCycle, PacketsFindTracesIgnoringCaseExceptInTheLocation) {
     lower.Add("abc", "bhz", "00", 100.0, true);
     lower.Add("DEF", "LHZ", "ab", 1.0, true);
     ASSERT_EQ(Select(lower, begin, end), LoadEnd::Complete);
-    ASSERT_EQ(model.m_traces.size(), 2u);
-    ASSERT_EQ(model.m_traces[0]->m_station, "DEF");     // the catalogue's name order
-    EXPECT_TRUE(model.m_traces[0]->m_segments.empty()); // packets of DEF.LHZ.AB are dropped
-    EXPECT_EQ(AllSamples(*model.m_traces[1]), server.Expected("ABC", "BHZ", "00", begin, end));
+    ASSERT_EQ(model.Traces().size(), 2u);
+    ASSERT_EQ(model.Traces()[0]->m_station, "DEF");     // the catalogue's name order
+    EXPECT_TRUE(model.Traces()[0]->m_segments.empty()); // packets of DEF.LHZ.AB are dropped
+    EXPECT_EQ(AllSamples(*model.Traces()[1]), server.Expected("ABC", "BHZ", "00", begin, end));
     EXPECT_GT(model.GetLoadProgress().dropped, 0u);
 
     // Two traces whose codes differ only in case: the first one takes the stream.
@@ -144,10 +152,10 @@ TEST_F(LoadCycle, PacketsFindTracesIgnoringCaseExceptInTheLocation) {
     both.Add("ABC", "BHZ", "00", 100.0, true);
     both.Add("abc", "BHZ", "00", 100.0, true);
     ASSERT_EQ(Select(both, begin, end), LoadEnd::Complete);
-    ASSERT_EQ(model.m_traces.size(), 2u);
-    EXPECT_EQ(model.m_traces[0]->m_station, "ABC");
-    EXPECT_EQ(AllSamples(*model.m_traces[0]), server.Expected("ABC", "BHZ", "00", begin, end));
-    EXPECT_TRUE(model.m_traces[1]->m_segments.empty());
+    ASSERT_EQ(model.Traces().size(), 2u);
+    EXPECT_EQ(model.Traces()[0]->m_station, "ABC");
+    EXPECT_EQ(AllSamples(*model.Traces()[0]), server.Expected("ABC", "BHZ", "00", begin, end));
+    EXPECT_TRUE(model.Traces()[1]->m_segments.empty());
 }
 
 TEST_F(LoadCycle, NoTraceStillSendsTheRequestAndLeavesTheViewOperationsOff) {
@@ -156,7 +164,7 @@ TEST_F(LoadCycle, NoTraceStillSendsTheRequestAndLeavesTheViewOperationsOff) {
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, false);
     ASSERT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Complete);
-    EXPECT_TRUE(model.m_traces.empty());
+    EXPECT_TRUE(model.Traces().empty());
     EXPECT_EQ(server.Server().accepted(), 1u);
     EXPECT_EQ(model.Extent(), (TimeWindow{-2.0, 0.0}));
     EXPECT_FALSE(model.ShiftLeft());
@@ -171,9 +179,9 @@ TEST_F(LoadCycle, ViewWithoutDataLeavesEmptyTracesAndTheViewOperationsOff) {
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     cat.Add("DEF", "HHZ", "  ", 20.0, true);
     ASSERT_EQ(Select(cat, kT0 - 600, kT0 - 60), LoadEnd::Complete); // before the streams begin
-    ASSERT_EQ(model.m_traces.size(), 2u);
-    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
-    EXPECT_TRUE(model.m_traces[1]->m_segments.empty());
+    ASSERT_EQ(model.Traces().size(), 2u);
+    EXPECT_TRUE(model.Traces()[0]->m_segments.empty());
+    EXPECT_TRUE(model.Traces()[1]->m_segments.empty());
     EXPECT_EQ(model.Extent(), (TimeWindow{-2.0, 0.0}));
     calls.clear();
     EXPECT_FALSE(model.ShiftLeft());
@@ -198,19 +206,19 @@ TEST_F(LoadCycle, ShiftLeftThenRightLoadsTwiceAndComesBack) {
 
     ASSERT_TRUE(model.ShiftLeft());
     EXPECT_EQ(model.View(), (TimeWindow{kT0 + 180, kT0 + 280}));
-    EXPECT_EQ(model.m_extentBegin, kT0 + 180); // widened at once
+    EXPECT_EQ(model.Extent().begin, kT0 + 180); // widened at once
     ASSERT_TRUE(model.WaitForLoad(30s));
-    EXPECT_EQ(AllSamples(*model.m_traces[0]),
+    EXPECT_EQ(AllSamples(*model.Traces()[0]),
               server.Expected("DEF", "HHZ", "", kT0 + 180, kT0 + 280));
 
     ASSERT_TRUE(model.ShiftRight());
     ASSERT_TRUE(model.WaitForLoad(30s));
-    EXPECT_NEAR(model.m_viewBegin, view.begin, 1e-6);
-    EXPECT_NEAR(model.m_viewEnd, view.end, 1e-6);
+    EXPECT_NEAR(model.View().begin, view.begin, 1e-6);
+    EXPECT_NEAR(model.View().end, view.end, 1e-6);
     EXPECT_EQ(server.Server().accepted(), before + 2);
-    EXPECT_EQ(model.m_extentBegin, kT0 + 180); // no recomputation after a shift
-    EXPECT_EQ(AllSamples(*model.m_traces[0]),
-              server.Expected("DEF", "HHZ", "", model.m_viewBegin, model.m_viewEnd));
+    EXPECT_EQ(model.Extent().begin, kT0 + 180); // no recomputation after a shift
+    EXPECT_EQ(AllSamples(*model.Traces()[0]),
+              server.Expected("DEF", "HHZ", "", model.View().begin, model.View().end));
     // The samples changed, so the preview is rebuilt (10000), not only its box moved (10001).
     EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10000", "busy", "idle",
                                                "redraw", "10000"}));
@@ -233,7 +241,7 @@ TEST_F(LoadCycle, CancelEndsPromptlyKeepingWhatArrived) {
     EXPECT_LT(Clock::now() - cancelled, 2s); // the promise is ~100 ms; generous on a busy box
     EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Cancelled);
 
-    const CTrace &trace = *model.m_traces[0];
+    const CTrace &trace = *model.Traces()[0];
     std::vector<int32_t> got = AllSamples(trace);
     EXPECT_EQ(got.size(), model.GetLoadProgress().samples);
     ASSERT_GE(got.size(), 300u);
@@ -241,7 +249,7 @@ TEST_F(LoadCycle, CancelEndsPromptlyKeepingWhatArrived) {
     ASSERT_LT(got.size(), all.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
     // What arrived is shown: the extent and the notifications follow as after a full load.
-    EXPECT_NEAR(model.m_extentBegin, kT0 - 1, 1e-6);
+    EXPECT_NEAR(model.Extent().begin, kT0 - 1, 1e-6);
     EXPECT_EQ(calls.back(), "10000");
 }
 
@@ -272,10 +280,10 @@ TEST_P(LostConnection, EverySampleArrivesExactlyOnce) {
     ASSERT_EQ(Select(cat, begin, end), LoadEnd::Complete);
     EXPECT_GT(server.Server().accepted(), 1u); // the connection really was lost
     EXPECT_TRUE(clientLog.Contains("reconnected to"));
-    EXPECT_EQ(AllSamples(*model.m_traces[0]), server.Expected("ABC", "BHZ", "00", begin, end));
-    EXPECT_EQ(AllSamples(*model.m_traces[1]), server.Expected("DEF", "HHZ", "", begin, end));
-    ExpectContiguous(*model.m_traces[0]);
-    ExpectContiguous(*model.m_traces[1]);
+    EXPECT_EQ(AllSamples(*model.Traces()[0]), server.Expected("ABC", "BHZ", "00", begin, end));
+    EXPECT_EQ(AllSamples(*model.Traces()[1]), server.Expected("DEF", "HHZ", "", begin, end));
+    ExpectContiguous(*model.Traces()[0]);
+    ExpectContiguous(*model.Traces()[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LostConnection,
@@ -302,20 +310,20 @@ int ClosedPort() {
 
 TEST_F(LoadCycle, UnreachableServerEndsAtTheStallLimit) {
     UseServer(ClosedPort());
-    model.m_loadSettings.stallLimit = 300ms;
+    Tune([](LoadSettings &s) { s.stallLimit = 300ms; });
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     auto start = Clock::now();
     EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Stalled);
     EXPECT_LT(Clock::now() - start, 5s); // the connection retry pause alone is 10 s
-    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
+    EXPECT_TRUE(model.Traces()[0]->m_segments.empty());
     EXPECT_EQ(model.Extent(), (TimeWindow{-2.0, 0.0}));
     EXPECT_TRUE(clientLog.Contains("giving up"));
 }
 
 TEST_F(LoadCycle, UnreachableServerCanBeCancelled) {
     UseServer(ClosedPort());
-    model.m_loadSettings.stallLimit = 0ms; // only the user ends it
+    Tune([](LoadSettings &s) { s.stallLimit = 0ms; }); // only the user ends it
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     model.ApplySelection(cat.Channels(), kT0, kT0 + 60);
@@ -333,8 +341,10 @@ TEST_F(LoadCycle, UnreachableServerCanBeCancelled) {
 TEST_F(LoadCycle, RefusedServerShowsEachAttemptAndEndsWithTheReason) {
     const int port = ClosedPort();
     UseServer(port);
-    model.m_loadSettings.retryDelayMs = 20;
-    model.m_loadSettings.stallLimit = 600ms;
+    Tune([](LoadSettings &s) {
+        s.retryDelayMs = 20;
+        s.stallLimit = 600ms;
+    });
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     model.ApplySelection(cat.Channels(), kT0, kT0 + 60);
@@ -365,7 +375,7 @@ TEST_F(LoadCycle, RefusedServerShowsEachAttemptAndEndsWithTheReason) {
 TEST_F(LoadCycle, ServerThatComesUpLateClearsTheAttemptLine) {
     const int port = ClosedPort();
     UseServer(port);
-    model.m_loadSettings.retryDelayMs = 20;
+    Tune([](LoadSettings &s) { s.retryDelayMs = 20; });
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     model.ApplySelection(cat.Channels(), kT0, kT0 + 60);
@@ -380,7 +390,7 @@ TEST_F(LoadCycle, ServerThatComesUpLateClearsTheAttemptLine) {
     ASSERT_TRUE(model.WaitForLoad(20s));
     server.stop();
     EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
-    EXPECT_FALSE(model.m_traces[0]->m_segments.empty());
+    EXPECT_FALSE(model.Traces()[0]->m_segments.empty());
     const LoadProgress last = model.GetLoadProgress();
     EXPECT_EQ(last.attempt, "");
     EXPECT_EQ(last.failedAttempts, 0u);
@@ -396,7 +406,7 @@ TEST_F(LoadCycle, LostServerShowsTheReconnectionAttempts) {
     auto server = std::make_unique<LoadServer>(config);
     const int port = server->Port();
     UseServer(port);
-    model.m_loadSettings.retryDelayMs = 20;
+    Tune([](LoadSettings &s) { s.retryDelayMs = 20; });
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     model.ApplySelection(cat.Channels(), kT0, kT0 + kSpan);
@@ -427,8 +437,10 @@ class ServerThatCannotBeAsked : public LoadCycle,
 TEST_P(ServerThatCannotBeAsked, EndsAtOnceSayingWhy) {
     const Unaskable c = GetParam();
     UseServer(c.port);
-    model.m_loadSettings.server = c.host;
-    model.m_loadSettings.retryDelayMs = 20;
+    Tune([&c](LoadSettings &s) {
+        s.server = c.host;
+        s.retryDelayMs = 20;
+    });
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     const auto start = Clock::now();
@@ -456,11 +468,11 @@ TEST_F(LoadCycle, ServerSendingOnlyHeartbeatsEndsAtTheStallLimit) {
     config.heartbeatSec = 0.05;
     LoadServer server(config);
     UseServer(server.Port());
-    model.m_loadSettings.stallLimit = 500ms;
+    Tune([](LoadSettings &s) { s.stallLimit = 500ms; });
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Stalled);
-    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
+    EXPECT_TRUE(model.Traces()[0]->m_segments.empty());
 }
 
 // A server that acknowledges the request and then, for up to 10 s on its first connection, sends
@@ -573,14 +585,14 @@ private:
 TEST_F(LoadCycle, PacketsThatAreDroppedAreNoProgress) {
     DroppedPacketServer server;
     UseServer(server.Port());
-    model.m_loadSettings.stallLimit = 300ms;
+    Tune([](LoadSettings &s) { s.stallLimit = 300ms; });
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     const auto start = Clock::now();
     EXPECT_EQ(Select(cat, kT0, kT0 + 60), LoadEnd::Stalled);
     EXPECT_LT(Clock::now() - start, 5s) << "the server sends for 10 s";
     EXPECT_GT(model.GetLoadProgress().dropped, 0u);
-    EXPECT_TRUE(model.m_traces[0]->m_segments.empty());
+    EXPECT_TRUE(model.Traces()[0]->m_segments.empty());
 }
 
 TEST_F(LoadCycle, SixteenBitPacketsAreStoredUndecodableOnesSkippedWithoutPause) {
@@ -591,7 +603,7 @@ TEST_F(LoadCycle, SixteenBitPacketsAreStoredUndecodableOnesSkippedWithoutPause) 
     TestCatalogue cat;
     cat.Add("ABC", "BHZ", "00", 100.0, true);
     ASSERT_EQ(Select(cat, kT0, kT0 + 120), LoadEnd::Complete);
-    EXPECT_EQ(AllSamples(*model.m_traces[0]),
+    EXPECT_EQ(AllSamples(*model.Traces()[0]),
               server16.Expected("ABC", "BHZ", "00", kT0, kT0 + 120));
 
     // keocmp 16-bit packets can't be decoded: each is skipped while the connection stays up,
@@ -602,7 +614,7 @@ TEST_F(LoadCycle, SixteenBitPacketsAreStoredUndecodableOnesSkippedWithoutPause) 
     compressed.packetSamples = 500;
     LoadServer serverC(compressed);
     UseServer(serverC.Port());
-    model.m_loadSettings.resumeDelayMs = 5000;
+    Tune([](LoadSettings &s) { s.resumeDelayMs = 5000; });
     auto start = Clock::now();
     ASSERT_EQ(Select(cat, kT0, kT0 + 120), LoadEnd::Complete);
     EXPECT_LT(Clock::now() - start, 4s);
@@ -624,10 +636,10 @@ TEST_F(LoadCycle, NewerLoadReplacesRunningOneAndKeepsItsFollowUp) {
     model.MoveViewWindow(kT0 + 400, kT0 + 401, false, kAfterRedraw);
     ASSERT_TRUE(model.WaitForLoad(30s));
     EXPECT_EQ(model.GetLastLoadEnd(), LoadEnd::Complete);
-    EXPECT_EQ(AllSamples(*model.m_traces[0]),
+    EXPECT_EQ(AllSamples(*model.Traces()[0]),
               server.Expected("ABC", "BHZ", "00", kT0 + 400, kT0 + 401));
     // The selection's extent and notification still happen, for the data now loaded.
-    EXPECT_NEAR(model.m_extentBegin, kT0 + 399, 1e-6);
+    EXPECT_NEAR(model.Extent().begin, kT0 + 399, 1e-6);
     EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10000"}));
 }
 

@@ -82,10 +82,8 @@ TEST(TraceModelView, MenuOperationsDoNothingBeforeData) {
     int redraws = 0;
     model.m_onRedraw = [&] { ++redraws; };
     EXPECT_FALSE(model.ShiftLeft());
-    model.m_viewBegin = 100;
-    model.m_viewEnd = 200;
-    model.m_extentBegin = -2.0; // an empty load
-    model.m_extentEnd = 0.0;
+    model.SetView({100, 200});
+    model.SetExtent({-2.0, 0.0}); // an empty load
     EXPECT_FALSE(model.ExpandHorizontal());
     EXPECT_FALSE(model.ContractHorizontal());
     EXPECT_FALSE(model.ShiftRight());
@@ -100,7 +98,7 @@ TEST(TraceModelView, FitComputesExtentRedrawsAndNotifies) {
     model.m_onRedraw = [&] { calls.push_back("redraw"); };
     model.m_onViewChanged = [&] { calls.push_back("10000"); };
     model.m_onRepaint = [&] { calls.push_back("10001"); };
-    model.m_traces.push_back(TraceWith({{10, 20}}));
+    model.AddTrace(TraceWith({{10, 20}}));
     model.Fit();
     EXPECT_EQ(model.Extent(), (TimeWindow{9, 21}));
     EXPECT_EQ(calls, (std::vector<std::string>{"redraw", "10000"}));

@@ -63,7 +63,7 @@ TEST_F(Interaction, ANewSelectionFindsTheCurrentTraceByItsStream) {
     for (const char *station : {"AAA", "BBB", "CCC"})
         catalog.AddChannel(station, "BHZ", "00", 20.0);
     auto select = [&] {
-        wnd->Model().m_channelSet.SetFromChoices(ChannelChoicesOf(catalog));
+        wnd->Model().SetChannels(ChannelChoicesOf(catalog));
         wnd->BuildTraces();
         wnd->Redraw();
     };

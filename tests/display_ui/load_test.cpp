@@ -78,13 +78,14 @@ protected:
         WndTest::TearDown();
     }
     void UseServer(int port, std::chrono::milliseconds stallLimit = 20s) {
-        LoadSettings &settings = wnd->Model().m_loadSettings;
+        LoadSettings settings = wnd->Model().GetLoadSettings();
         settings.server = "127.0.0.1";
         settings.port = port;
         settings.log = &clientLog.log;
         settings.resumeDelayMs = 10;
         settings.retryDelayMs = 50;
         settings.stallLimit = stallLimit;
+        wnd->Model().SetLoadSettings(settings);
     }
     // The selection dialog's outcome: OK with the channels of cat and begin .. end.
     void Choose(double begin, double end) {
@@ -304,9 +305,9 @@ TEST_P(DeadServers, EndTheLoadWithEmptyTraces) {
         server = std::make_unique<LoadServer>(config);
     }
     UseServer(server ? server->Port() : ClosedPort(), 1500ms);
-    wnd->Model().m_loadSettings.server = GetParam().host;
+    wnd->Model().SetServer(GetParam().host, wnd->Model().GetLoadSettings().port);
     const QString where =
-        QStringLiteral("%1:%2").arg(GetParam().host).arg(wnd->Model().m_loadSettings.port);
+        QStringLiteral("%1:%2").arg(GetParam().host).arg(wnd->Model().GetLoadSettings().port);
     auto expand = [&](const char *text) { return QString::fromUtf8(text).replace("{}", where); };
     cat.Add("SYN", "BHZ", "00", 20.0, true);
     Choose(kT0, kT0 + 60.0);
@@ -359,7 +360,7 @@ TEST_F(Loading, CancelledReplacedAndCompletedLoadsBringNoBox) {
     LoadServer server(Streams());
     UseServer(ClosedPort(), 1500ms);
     const QString refused = QStringLiteral("\nconnection refused by 127.0.0.1:%1")
-                                .arg(wnd->Model().m_loadSettings.port);
+                                .arg(wnd->Model().GetLoadSettings().port);
     const CLoadProgressPanel &panel = wnd->ProgressPanel();
     cat.Add("SYN", "BHZ", "00", 20.0, true);
     Choose(kT0 - 600.0, kT0 - 60.0); // before the streams begin
@@ -372,7 +373,7 @@ TEST_F(Loading, CancelledReplacedAndCompletedLoadsBringNoBox) {
     // Refused again, then replaced by a load from the server that is there.
     Choose(kT0 - 600.0, kT0 - 60.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.Text().contains(refused); }));
-    wnd->Model().m_loadSettings.port = server.Port();
+    wnd->Model().SetServer("127.0.0.1", server.Port());
     wnd->LoadData();
     ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(wnd->Model().GetLastLoadEnd(), LoadEnd::Complete);

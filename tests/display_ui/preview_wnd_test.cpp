@@ -249,9 +249,11 @@ TEST(PreviewWnd, AClickLoadsTheNewViewWindowFromTheServer) {
 
     CTraceWnd traceWnd;
     KeptLog clientLog("client");
-    traceWnd.Model().m_loadSettings.log = &clientLog.log;
-    traceWnd.Model().m_loadSettings.server = "127.0.0.1";
-    traceWnd.Model().m_loadSettings.port = server.Port();
+    LoadSettings load = traceWnd.Model().GetLoadSettings();
+    load.log = &clientLog.log;
+    load.server = "127.0.0.1";
+    load.port = server.Port();
+    traceWnd.Model().SetLoadSettings(load);
     traceWnd.resize(600, 300);
     traceWnd.show();
     CPreviewWnd wnd(&traceWnd);
@@ -309,9 +311,11 @@ TEST(PreviewWnd, EveryLoadRebuildsTheOverview) {
 
     CTraceWnd traceWnd;
     KeptLog clientLog("client");
-    traceWnd.Model().m_loadSettings.log = &clientLog.log;
-    traceWnd.Model().m_loadSettings.server = "127.0.0.1";
-    traceWnd.Model().m_loadSettings.port = server.Port();
+    LoadSettings load = traceWnd.Model().GetLoadSettings();
+    load.log = &clientLog.log;
+    load.server = "127.0.0.1";
+    load.port = server.Port();
+    traceWnd.Model().SetLoadSettings(load);
     traceWnd.resize(600, 300);
     traceWnd.show();
     CPreviewWnd wnd(&traceWnd);

@@ -49,12 +49,10 @@ protected:
     CTrace &AddTrace(const char *station, double rate, const std::vector<int32_t> &samples,
                      double begin) {
         CTraceModel &model = wnd->Model();
-        model.m_traces.push_back(testdraw::MakeTrace(rate, station));
-        CTrace &trace = *model.m_traces.back();
+        CTrace &trace = *model.TraceAt(model.AddTrace(testdraw::MakeTrace(rate, station)));
         testdraw::AddSamples(trace, begin, samples);
         trace.m_ampMin = trace.m_baseMin = -1000;
         trace.m_ampMax = trace.m_baseMax = 1000;
-        model.m_displayList->Append(int32_t(model.m_traces.size() - 1));
         return trace;
     }
     /// count samples of a sine of the given amplitude.
@@ -74,9 +72,8 @@ protected:
         wnd->Redraw();
     }
     void SetView(double begin, double end) {
-        CTraceModel &model = wnd->Model();
-        model.m_viewBegin = model.m_extentBegin = begin;
-        model.m_viewEnd = model.m_extentEnd = end;
+        wnd->Model().SetView({begin, end});
+        wnd->Model().SetExtent({begin, end});
     }
     /// What the window shows now (its own picture; the readouts are child windows).
     QImage Screen() {
