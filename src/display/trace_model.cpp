@@ -2,8 +2,6 @@
 
 #include <utility>
 
-CTraceModel::CTraceModel() : m_displayList(std::make_unique<CDisplayList>()) {}
-
 CTraceModel::~CTraceModel() {
     // The cycle holds pointers to the traces: it must be gone before they are.
     m_load.reset();
@@ -22,7 +20,7 @@ const CTrace *CTraceModel::TraceAt(int32_t index) const {
 int32_t CTraceModel::AddTrace(std::unique_ptr<CTrace> trace) {
     m_traces.push_back(std::move(trace));
     const auto index = int32_t(m_traces.size() - 1);
-    m_displayList->Append(index);
+    m_displayList.Append(index);
     return index;
 }
 
@@ -39,8 +37,7 @@ void CTraceModel::ApplySelection(const std::vector<ChannelChoice> &channels, dou
                                  double end) {
     // A load still running is replaced; its follow-up is kept for the new one.
     unsigned pending = AbandonLoad();
-    m_viewBegin = begin;
-    m_viewEnd = end;
+    m_view = {begin, end};
     m_channelSet.SetFromChoices(channels);
     BuildTraces();
     LoadData(pending | kAfterExtent | kAfterRedraw | kAfterViewChanged);
@@ -76,16 +73,16 @@ void CTraceModel::BuildTraces() {
         return !m_channelSet.Contains(trace->m_station, trace->m_channel, trace->m_location);
     });
 
-    m_displayList->Clear();
+    m_displayList.Clear();
     for (size_t i = 0; i < m_traces.size(); ++i)
-        m_displayList->Append(int32_t(i));
+        m_displayList.Append(int32_t(i));
 }
 
 void CTraceModel::LoadData(unsigned followUp) {
     followUp |= AbandonLoad();
     m_followUp = followUp;
     m_loadFailure.clear(); // a complaint about an older load no longer applies
-    m_load = std::make_unique<CLoadCycle>(m_traces, m_viewBegin, m_viewEnd, m_loadSettings.server,
+    m_load = std::make_unique<CLoadCycle>(m_traces, m_view.begin, m_view.end, m_loadSettings.server,
                                           m_loadSettings.port, m_loadSettings);
     SetBusy(true);
     m_load->Start(m_onLoadEnded);

@@ -37,7 +37,7 @@ enum AfterLoad : unsigned {
 
 class CTraceModel {
 public:
-    CTraceModel();
+    CTraceModel() = default;
     /// Cancels a running load and waits for it.
     ~CTraceModel();
     CTraceModel(const CTraceModel &) = delete;
@@ -52,7 +52,7 @@ public:
     /// samples and amplitude windows. The display list then shows every trace, unmarked.
     void BuildTraces();
 
-    /// Starts a load cycle for the view window on the server of m_loadSettings; followUp
+    /// Starts a load cycle for the view window on the server of the load settings; followUp
     /// (AfterLoad flags) runs once the samples are in the traces. A load already running is
     /// replaced.
     void LoadData(unsigned followUp = kAfterNothing);
@@ -64,8 +64,8 @@ public:
     /// was running or it did not end in time.
     bool WaitForLoad(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
     /// LoadData and WaitForLoad in one, for callers without an event loop (tests, command-line
-    /// rendering); the wait is bounded by the stall limit of m_loadSettings. Returns how the load
-    /// ended.
+    /// rendering); the wait is bounded by the stall limit of the load settings. Returns how the
+    /// load ended.
     LoadEnd LoadDataAndWait(unsigned followUp = kAfterNothing);
     /// Asks the running load to end soon; what arrived is kept and delivered by FinishLoad.
     void CancelLoad();
@@ -112,20 +112,20 @@ public:
     /// Appends trace and shows it at the end of the display list (the highest band); returns
     /// its index. Not to be called while a load runs: the load fills the traces it was given.
     int32_t AddTrace(std::unique_ptr<CTrace> trace);
-    CDisplayList &DisplayList() { return *m_displayList; }
-    const CDisplayList &DisplayList() const { return *m_displayList; }
+    CDisplayList &DisplayList() { return m_displayList; }
+    const CDisplayList &DisplayList() const { return m_displayList; }
 
     const CChannelSet &Channels() const { return m_channelSet; }
     /// Replaces the channel set by these channels (CChannelSet::SetFromChoices); the traces
     /// follow it at the next BuildTraces.
     void SetChannels(const std::vector<ChannelChoice> &channels);
 
-    TimeWindow View() const { return {m_viewBegin, m_viewEnd}; }
-    TimeWindow Extent() const { return {m_extentBegin, m_extentEnd}; }
+    TimeWindow View() const { return m_view; }
+    TimeWindow Extent() const { return m_extent; }
     /// These set the view window or the extent and do nothing else: no load, no redraw, no
     /// notification (MoveViewWindow does all that).
-    void SetView(TimeWindow view);
-    void SetExtent(TimeWindow extent);
+    void SetView(TimeWindow view) { m_view = view; }
+    void SetExtent(TimeWindow extent) { m_extent = extent; }
     /// Moves both ends of the view window by seconds (towards later times when positive).
     void ShiftView(double seconds);
 
@@ -141,20 +141,18 @@ public:
     std::function<void(bool)> m_onBusy;    ///< true when a load starts, false when it ends
     std::function<void()> m_onLoadEnded;   ///< WORKER thread: post a FinishLoad call
 
-    CChannelSet m_channelSet;
-    std::vector<std::unique_ptr<CTrace>> m_traces;
-    std::unique_ptr<CDisplayList> m_displayList;
-    double m_viewBegin = -1.0;
-    double m_viewEnd = -1.0;
-    double m_extentBegin = -1.0;
-    double m_extentEnd = -1.0;
-    LoadSettings m_loadSettings;
-
 private:
     bool ChangeViewFromMenu(TimeWindow (*change)(TimeWindow));
     unsigned AbandonLoad();
     void RunFollowUp(unsigned followUp);
     void SetBusy(bool busy);
+
+    CChannelSet m_channelSet;
+    std::vector<std::unique_ptr<CTrace>> m_traces;
+    CDisplayList m_displayList;
+    TimeWindow m_view;   // starts unset, -1 .. -1
+    TimeWindow m_extent; // starts unset, -1 .. -1
+    LoadSettings m_loadSettings;
 
     std::unique_ptr<CLoadCycle> m_load;
     unsigned m_followUp = kAfterNothing;

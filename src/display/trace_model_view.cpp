@@ -2,31 +2,17 @@
 // moves made by the mouse and the preview panel, and fitting the extent to the data.
 #include "display/trace_model.h"
 
-void CTraceModel::SetView(TimeWindow view) {
-    m_viewBegin = view.begin;
-    m_viewEnd = view.end;
-}
-
-void CTraceModel::SetExtent(TimeWindow extent) {
-    m_extentBegin = extent.begin;
-    m_extentEnd = extent.end;
-}
-
 void CTraceModel::ShiftView(double seconds) {
-    m_viewBegin += seconds;
-    m_viewEnd += seconds;
+    m_view.begin += seconds;
+    m_view.end += seconds;
 }
 
 void CTraceModel::ComputeTimeExtent() {
-    TimeWindow extent = TimeExtentOf(m_traces);
-    m_extentBegin = extent.begin;
-    m_extentEnd = extent.end;
+    m_extent = TimeExtentOf(m_traces);
 }
 
 void CTraceModel::WidenExtent() {
-    TimeWindow extent = WidenedExtent(Extent(), View());
-    m_extentBegin = extent.begin;
-    m_extentEnd = extent.end;
+    m_extent = WidenedExtent(m_extent, m_view);
 }
 
 bool CTraceModel::ChangeViewFromMenu(TimeWindow (*change)(TimeWindow)) {
@@ -54,8 +40,7 @@ bool CTraceModel::ShiftRight() {
 }
 
 void CTraceModel::MoveViewWindow(double begin, double end, bool widen, unsigned followUp) {
-    m_viewBegin = begin;
-    m_viewEnd = end;
+    m_view = {begin, end};
     if (widen)
         WidenExtent();
     LoadData(followUp);
