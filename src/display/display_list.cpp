@@ -22,6 +22,15 @@ void CDisplayList::Append(int32_t trace) {
     m_items.push_back(std::make_unique<CDisplayItem>(trace));
 }
 
+int CDisplayList::PositionOf(int32_t trace) const {
+    if (trace < 0)
+        return -1;
+    for (int p = 0; p < GetCount(); ++p)
+        if (GetTrace(p) == trace)
+            return p;
+    return -1;
+}
+
 void CDisplayList::Rebuild(const std::vector<int32_t> &traces) {
     Clear();
     for (int32_t trace : traces)

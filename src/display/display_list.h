@@ -33,6 +33,9 @@ public:
     int GetCount() const { return int(m_items.size()); }
     /// Trace index shown at a position; the position must be valid.
     int GetTrace(int pos) const { return Item(pos).m_trace; }
+    /// The first position that shows trace index trace; -1 when none does (always for a negative
+    /// index).
+    int PositionOf(int32_t trace) const;
     /// Whether the item at a position is marked; the position must be valid.
     bool IsMarked(int pos) const { return Item(pos).m_marked != 0; }
     /// Mark order of the item at a position (meaningless while unmarked); position must be valid.

@@ -161,41 +161,10 @@ void CTraceWnd::ScheduleRelayout() {
 
 void CTraceWnd::OnPaint(CDC &dc, const CRect &) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const int32_t H = Height();
-    dc.SelectObject(GetStockFont(ANSI_VAR_FONT));
-    dc.SetBkMode(TRANSPARENT);
-    const CBitmap &labels = m_bitmaps.labels;
-    if (!labels.IsNull()) {
-        dc.BitBlt(0, 0, labels.Width(), labels.Height(), labels, 0, 0);
-        PaintMarks(dc);
-        PaintCurrentTrace(dc);
-    }
     const CBitmap &plot = m_panning && !m_panBitmap.IsNull() ? m_panBitmap : m_bitmaps.plot;
-    if (!plot.IsNull())
-        dc.BitBlt(kLabelWidth, 0, plot.Width(), plot.Height(), plot, 0, 0);
-    const CBitmap &axis = m_bitmaps.axis;
-    if (!axis.IsNull())
-        dc.BitBlt(kLabelWidth, H - m_axisHeight, axis.Width(), axis.Height(), axis, 0, 0);
-    DrawGridLines(dc, m_bitmaps.tickXs, H, m_axisHeight);
+    PaintScene(dc, Scene(), m_bitmaps, plot, ScenePaint{Height(), m_laidOut, m_currentTrace});
     PaintSelections(dc);
     PaintCrosshair(dc);
-}
-
-void CTraceWnd::PaintMarks(CDC &dc) {
-    for (int p = 0; p < LaidOutCount(); ++p) {
-        const CTrace *trace = DisplayedTrace(TraceList(Traces()), DisplayList(), p);
-        if (trace && DisplayList().IsMarked(p))
-            DrawTraceMark(dc, trace->m_bandRect, DisplayList().GetMarkOrder(p), Height());
-    }
-}
-
-void CTraceWnd::PaintCurrentTrace(CDC &dc) {
-    const int p = DisplayPositionOf(m_currentTrace);
-    if (p < 0 || p >= LaidOutCount())
-        return;
-    const LiftedRect &band = Traces()[size_t(m_currentTrace)]->m_bandRect;
-    dc.FillSolidRect(CRect{band.left, Height() - band.upper, band.left + 3, Height() - band.lower},
-                     kCurrentTraceColor);
 }
 
 void CTraceWnd::PaintSelections(CDC &dc) {
