@@ -1,9 +1,12 @@
 #include "cli/cli_args.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "cli/cli_text.h"
@@ -56,26 +59,6 @@ const char kUsage[] =
     "\n"
     "Ctrl-C stops a fetch after writing what has arrived (exit status 130). Exit status 1:\n"
     "the request failed or data was lost; 2: bad arguments.\n";
-
-struct Parser {
-    std::vector<std::string> args;
-    size_t next = 0;
-    std::string *error;
-
-    // The value of an option: "--name=value" or the following word.
-    bool value(const std::string &arg, const std::string &name, std::string *out) {
-        if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
-            *out = arg.substr(name.size() + 1);
-            return true;
-        }
-        if (next >= args.size()) {
-            *error = "option " + name + " needs a value";
-            return false;
-        }
-        *out = args[next++];
-        return true;
-    }
-};
 
 bool parsePort(const std::string &text, int *port) {
     if (text.empty() || text.size() > 5 ||
@@ -161,213 +144,271 @@ bool parseFilter(const std::string &text, int *index) {
     return true;
 }
 
-// Matches an option name, with or without "=value" attached.
-bool is(const std::string &arg, const char *name) {
-    const size_t n = std::strlen(name);
-    return arg.compare(0, n, name) == 0 && (arg.size() == n || arg[n] == '=');
-}
-
 std::string badTime(const std::string &option, const std::string &text) {
     return "bad time for " + option + ": '" + text +
            "' (expected YYYY-MM-DDTHH:MM:SS[.ffffff][Z] or seconds since 1970)";
 }
 
-} // namespace
-
-const char *cliUsage() {
-    return kUsage;
+bool badValue(const char *name, const std::string &text, const char *expected, std::string *error) {
+    *error = std::string("bad value '") + text + "' for " + name + " (expected " + expected + ")";
+    return false;
 }
 
-namespace {
+// The commands an option belongs to, as a set of bits.
+constexpr unsigned bit(CliCommand command) {
+    return 1u << unsigned(command);
+}
+constexpr unsigned kQuery = bit(CliCommand::Cnf) | bit(CliCommand::Soh);
+constexpr unsigned kFetch = bit(CliCommand::Fetch);
+constexpr unsigned kRender = bit(CliCommand::Render);
+constexpr unsigned kAll = kQuery | kFetch | kRender;
 
-// What the options said beyond the values they set.
-struct Seen {
+struct Option;
+
+// The options read so far and what they said beyond the values they set.
+struct Parsed {
+    explicit Parsed(CliOptions *o) : options(o) {}
+    CliOptions *options;
     bool help = false;
     bool begin = false;
     bool end = false;
-    std::string fetchOption;     ///< the last option that only fetch (or render) takes
-    std::string fetchOnlyOption; ///< the last option that render does not take either
-    std::string renderOption;    ///< the last option that only render takes
+    std::vector<const Option *> given; ///< in the order of the command line
 };
 
-enum class Step { Next, Stop, Error };
+// Stores an option's value (empty for an option without one); false with the reason in *error.
+using Setter = bool (*)(const char *name, const std::string &value, Parsed *p, std::string *error);
 
-bool applySize(const std::string &text, CliOptions *o) {
-    return parseSize(text, &o->width, &o->height);
+struct Option {
+    const char *name;      ///< matched as itself, and as "name=value" when it takes a value
+    const char *shortName; ///< matched only as itself (its value is the next word); null: none
+    bool takesValue;
+    unsigned commands; ///< bits of the commands it belongs to
+    Setter set;
+};
+
+// Messages name an option by its short name when it has one.
+const char *label(const Option &option) {
+    return option.shortName ? option.shortName : option.name;
 }
-bool applyMode(const std::string &text, CliOptions *o) {
-    return parseMode(text, &o->ampMode);
-}
-bool applyGain(const std::string &text, CliOptions *o) {
-    return parseGain(text, &o->gain);
-}
-bool applyClip(const std::string &text, CliOptions *o) {
-    if (text != "on" && text != "off")
-        return false;
-    o->clipOff = text == "off";
+
+bool setHelp(const char *, const std::string &, Parsed *p, std::string *) {
+    p->help = true;
     return true;
 }
-bool applyFilter(const std::string &text, CliOptions *o) {
-    return parseFilter(text, &o->filterIndex);
+bool setVerbose(const char *, const std::string &, Parsed *p, std::string *) {
+    p->options->verbose = true;
+    return true;
+}
+bool setServer(const char *, const std::string &v, Parsed *p, std::string *error) {
+    if (v.empty()) {
+        *error = "option --server needs a host name";
+        return false;
+    }
+    p->options->server = v;
+    return true;
+}
+bool setPort(const char *, const std::string &v, Parsed *p, std::string *error) {
+    if (parsePort(v, &p->options->port))
+        return true;
+    *error = "bad port '" + v + "' (expected a number from 1 to 65535)";
+    return false;
+}
+bool setTimeout(const char *, const std::string &v, Parsed *p, std::string *error) {
+    if (parseSeconds(v, &p->options->timeoutSec))
+        return true;
+    *error = "bad time-out '" + v + "' (expected a positive number of seconds)";
+    return false;
+}
+bool setBegin(const char *name, const std::string &v, Parsed *p, std::string *error) {
+    if (!cliParseTime(v.c_str(), &p->options->begin)) {
+        *error = badTime(name, v);
+        return false;
+    }
+    p->begin = true;
+    return true;
+}
+bool setEnd(const char *name, const std::string &v, Parsed *p, std::string *error) {
+    if (!cliParseTime(v.c_str(), &p->options->end)) {
+        *error = badTime(name, v);
+        return false;
+    }
+    p->end = true;
+    return true;
+}
+bool setOutput(const char *, const std::string &v, Parsed *p, std::string *error) {
+    if (v.empty()) {
+        *error = "option -o needs a file name";
+        return false;
+    }
+    p->options->output = v;
+    return true;
+}
+bool setProgress(const char *, const std::string &, Parsed *p, std::string *) {
+    p->options->progress = true;
+    return true;
+}
+bool setRecordLength(const char *, const std::string &v, Parsed *p, std::string *error) {
+    if (v != "512" && v != "4096") {
+        *error = "bad record length '" + v + "' (expected 512 or 4096)";
+        return false;
+    }
+    p->options->recordLength = std::atoi(v.c_str());
+    return true;
+}
+bool setEncoding(const char *, const std::string &v, Parsed *p, std::string *error) {
+    if (v != "steim2" && v != "int32") {
+        *error = "bad encoding '" + v + "' (expected steim2 or int32)";
+        return false;
+    }
+    p->options->encoding = v == "steim2" ? CliEncoding::Steim2 : CliEncoding::Int32;
+    return true;
+}
+bool setSize(const char *name, const std::string &v, Parsed *p, std::string *error) {
+    return parseSize(v, &p->options->width, &p->options->height) ||
+           badValue(name, v, "WIDTHxHEIGHT, each from 200 (100 for the height) to 8192", error);
+}
+bool setMode(const char *name, const std::string &v, Parsed *p, std::string *error) {
+    return parseMode(v, &p->options->ampMode) ||
+           badValue(name, v, "fixed, auto, auto0, auto1 or autoa", error);
+}
+bool setGain(const char *name, const std::string &v, Parsed *p, std::string *error) {
+    return parseGain(v, &p->options->gain) || badValue(name, v, "a positive number", error);
+}
+bool setClip(const char *name, const std::string &v, Parsed *p, std::string *error) {
+    if (v != "on" && v != "off")
+        return badValue(name, v, "on or off", error);
+    p->options->clipOff = v == "off";
+    return true;
+}
+bool setInvert(const char *, const std::string &, Parsed *p, std::string *) {
+    p->options->invert = true;
+    return true;
+}
+bool setFilter(const char *name, const std::string &v, Parsed *p, std::string *error) {
+    return parseFilter(v, &p->options->filterIndex) ||
+           badValue(name, v,
+                    "a filter row name such as \"1.0 LP\", a row number from 0 to 10, or none",
+                    error);
 }
 
-// The options of render alone; each sets seen->renderOption.
-Step parseRenderOption(Parser &p, const std::string &arg, CliOptions *o, Seen *seen) {
-    std::string *error = p.error;
-    std::string v;
-    if (arg == "--invert") {
-        o->invert = true;
-        seen->renderOption = arg;
-        return Step::Next;
-    }
-    struct Valued {
-        const char *name;
-        bool (*apply)(const std::string &, CliOptions *);
-        const char *expected;
-    };
-    static const Valued kValued[] = {
-        {"--size", applySize, "WIDTHxHEIGHT, each from 200 (100 for the height) to 8192"},
-        {"--mode", applyMode, "fixed, auto, auto0, auto1 or autoa"},
-        {"--gain", applyGain, "a positive number"},
-        {"--clip", applyClip, "on or off"},
-        {"--filter", applyFilter,
-         "a filter row name such as \"1.0 LP\", a row number from 0 to 10, or none"},
-    };
-    for (const Valued &option : kValued) {
-        if (!is(arg, option.name))
-            continue;
-        if (!p.value(arg, option.name, &v))
-            return Step::Error;
-        if (!option.apply(v, o)) {
-            *error = std::string("bad value '") + v + "' for " + option.name + " (expected " +
-                     option.expected + ")";
-            return Step::Error;
+// clang-format off
+const Option kOptions[] = {
+    // name              short    value  commands          set
+    {"--help",           "-h",    false, kAll,             setHelp},
+    {"--verbose",        nullptr, false, kAll,             setVerbose},
+    {"--server",         nullptr, true,  kAll,             setServer},
+    {"--port",           nullptr, true,  kAll,             setPort},
+    {"--timeout",        nullptr, true,  kAll,             setTimeout},
+    {"--begin",          nullptr, true,  kFetch | kRender, setBegin},
+    {"--end",            nullptr, true,  kFetch | kRender, setEnd},
+    {"--output",         "-o",    true,  kFetch | kRender, setOutput},
+    {"--progress",       nullptr, false, kFetch,           setProgress},
+    {"--record-length",  nullptr, true,  kFetch,           setRecordLength},
+    {"--encoding",       nullptr, true,  kFetch,           setEncoding},
+    {"--size",           nullptr, true,  kRender,          setSize},
+    {"--mode",           nullptr, true,  kRender,          setMode},
+    {"--gain",           nullptr, true,  kRender,          setGain},
+    {"--clip",           nullptr, true,  kRender,          setClip},
+    {"--invert",         nullptr, false, kRender,          setInvert},
+    {"--filter",         nullptr, true,  kRender,          setFilter},
+};
+// clang-format on
+
+// The row an argument names, with the name as typed; *attached is set for "--name=value".
+const Option *findOption(const std::string &arg, std::string *typed,
+                         std::optional<std::string> *attached) {
+    for (const Option &option : kOptions) {
+        if (arg == option.name || (option.shortName && arg == option.shortName)) {
+            *typed = arg;
+            return &option;
         }
-        seen->renderOption = option.name;
-        return Step::Next;
+        const size_t n = std::strlen(option.name);
+        if (option.takesValue && arg.size() > n && arg[n] == '=' &&
+            arg.compare(0, n, option.name) == 0) {
+            *typed = option.name;
+            *attached = arg.substr(n + 1);
+            return &option;
+        }
     }
-    *error = "unknown option '" + arg + "'";
-    return Step::Error;
+    return nullptr;
 }
 
-Step parseOption(Parser &p, const std::string &arg, CliOptions *o, Seen *seen) {
-    std::string *error = p.error;
-    std::string v;
-    if (arg == "-h" || arg == "--help") {
-        seen->help = true;
-        return Step::Stop;
+// Reads the option arg, the word just taken; a value not attached to it is args[*next].
+bool readOption(const std::string &arg, const std::vector<std::string> &args, size_t *next,
+                Parsed *p, std::string *error) {
+    std::string typed;
+    std::optional<std::string> attached;
+    const Option *option = findOption(arg, &typed, &attached);
+    if (!option) {
+        *error = "unknown option '" + arg + "'";
+        return false;
     }
-    if (arg == "--verbose") {
-        o->verbose = true;
-        return Step::Next;
-    }
-    if (arg == "--progress") {
-        o->progress = true;
-        seen->fetchOption = arg;
-        seen->fetchOnlyOption = arg;
-        return Step::Next;
-    }
-    if (is(arg, "--server")) {
-        if (!p.value(arg, "--server", &v))
-            return Step::Error;
-        if (v.empty()) {
-            *error = "option --server needs a host name";
-            return Step::Error;
+    std::string value;
+    if (attached) {
+        value = *attached;
+    } else if (option->takesValue) {
+        if (*next >= args.size()) {
+            *error = "option " + typed + " needs a value";
+            return false;
         }
-        o->server = v;
-        return Step::Next;
+        value = args[(*next)++];
     }
-    if (is(arg, "--port")) {
-        if (!p.value(arg, "--port", &v))
-            return Step::Error;
-        if (!parsePort(v, &o->port)) {
-            *error = "bad port '" + v + "' (expected a number from 1 to 65535)";
-            return Step::Error;
-        }
-        return Step::Next;
-    }
-    if (is(arg, "--timeout")) {
-        if (!p.value(arg, "--timeout", &v))
-            return Step::Error;
-        if (!parseSeconds(v, &o->timeoutSec)) {
-            *error = "bad time-out '" + v + "' (expected a positive number of seconds)";
-            return Step::Error;
-        }
-        return Step::Next;
-    }
-    if (is(arg, "--begin") || is(arg, "--end")) {
-        const bool isBegin = is(arg, "--begin");
-        const char *name = isBegin ? "--begin" : "--end";
-        if (!p.value(arg, name, &v))
-            return Step::Error;
-        if (!cliParseTime(v.c_str(), isBegin ? &o->begin : &o->end)) {
-            *error = badTime(name, v);
-            return Step::Error;
-        }
-        (isBegin ? seen->begin : seen->end) = true;
-        seen->fetchOption = name;
-        return Step::Next;
-    }
-    if (arg == "-o" || is(arg, "--output")) {
-        if (!p.value(arg, arg == "-o" ? "-o" : "--output", &v))
-            return Step::Error;
-        if (v.empty()) {
-            *error = "option -o needs a file name";
-            return Step::Error;
-        }
-        o->output = v;
-        seen->fetchOption = "-o";
-        return Step::Next;
-    }
-    if (is(arg, "--record-length")) {
-        if (!p.value(arg, "--record-length", &v))
-            return Step::Error;
-        if (v != "512" && v != "4096") {
-            *error = "bad record length '" + v + "' (expected 512 or 4096)";
-            return Step::Error;
-        }
-        o->recordLength = std::atoi(v.c_str());
-        seen->fetchOption = "--record-length";
-        seen->fetchOnlyOption = "--record-length";
-        return Step::Next;
-    }
-    if (is(arg, "--encoding")) {
-        if (!p.value(arg, "--encoding", &v))
-            return Step::Error;
-        if (v != "steim2" && v != "int32") {
-            *error = "bad encoding '" + v + "' (expected steim2 or int32)";
-            return Step::Error;
-        }
-        o->encoding = v == "steim2" ? CliEncoding::Steim2 : CliEncoding::Int32;
-        seen->fetchOption = "--encoding";
-        seen->fetchOnlyOption = "--encoding";
-        return Step::Next;
-    }
-    return parseRenderOption(p, arg, o, seen);
+    if (!option->set(option->name, value, p, error))
+        return false;
+    p->given.push_back(option);
+    return true;
 }
 
-bool checkQuery(const std::vector<std::string> &words, const Seen &seen, std::string *error) {
+struct Command {
+    const char *name;
+    CliCommand command;
+};
+
+const Command kCommands[] = {{"cnf", CliCommand::Cnf},
+                             {"soh", CliCommand::Soh},
+                             {"fetch", CliCommand::Fetch},
+                             {"render", CliCommand::Render}};
+
+const char *commandName(CliCommand command) {
+    for (const Command &c : kCommands)
+        if (c.command == command)
+            return c.name;
+    return "";
+}
+
+// Refuses the options given that do not belong to command: the last of those that fetch takes,
+// or else the last of those that render takes, is named.
+bool checkBelongs(CliCommand command, const Parsed &p, std::string *error) {
+    for (const CliCommand owner : {CliCommand::Fetch, CliCommand::Render}) {
+        const Option *last = nullptr;
+        for (const Option *option : p.given)
+            if (!(option->commands & bit(command)) && (option->commands & bit(owner)))
+                last = option;
+        if (last) {
+            *error = std::string("option ") + label(*last) + " belongs to " + commandName(owner) +
+                     ", not to " + commandName(command);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkQuery(const std::vector<std::string> &words, const Parsed &p, std::string *error) {
     if (words.size() > 1) {
         *error = "unexpected argument '" + words[1] + "' after " + words[0];
         return false;
     }
-    if (!seen.fetchOption.empty()) {
-        *error = "option " + seen.fetchOption + " belongs to fetch, not to " + words[0];
-        return false;
-    }
-    if (!seen.renderOption.empty()) {
-        *error = "option " + seen.renderOption + " belongs to render, not to " + words[0];
-        return false;
-    }
-    return true;
+    return checkBelongs(p.options->command, p, error);
 }
 
 // The window and the specifier, which fetch and render share.
-bool checkFetch(const std::vector<std::string> &words, const Seen &seen, CliOptions *o,
-                std::string *error) {
+bool checkFetch(const std::vector<std::string> &words, const Parsed &p, std::string *error) {
+    CliOptions *o = p.options;
     const std::string &command = words[0];
-    if (!seen.begin || !seen.end) {
-        *error = command + " needs " + (seen.begin ? "--end" : "--begin");
+    if (!checkBelongs(o->command, p, error))
+        return false;
+    if (!p.begin || !p.end) {
+        *error = command + " needs " + (p.begin ? "--end" : "--begin");
         return false;
     }
     if (o->end < o->begin) {
@@ -393,20 +434,15 @@ bool checkFetch(const std::vector<std::string> &words, const Seen &seen, CliOpti
     return true;
 }
 
-bool checkRender(const std::vector<std::string> &words, const Seen &seen, CliOptions *o,
-                 std::string *error) {
-    if (!seen.fetchOnlyOption.empty()) {
-        *error = "option " + seen.fetchOnlyOption + " belongs to fetch, not to render";
-        return false;
-    }
-    if (!checkFetch(words, seen, o, error))
+bool checkRender(const std::vector<std::string> &words, const Parsed &p, std::string *error) {
+    if (!checkFetch(words, p, error))
         return false;
     // The time axis and every sample position divide by the window's length.
-    if (!(o->end > o->begin)) {
+    if (!(p.options->end > p.options->begin)) {
         *error = "render needs a window that ends after it begins";
         return false;
     }
-    if (o->output.empty()) {
+    if (p.options->output.empty()) {
         *error = "render needs -o FILE.png";
         return false;
     }
@@ -415,27 +451,25 @@ bool checkRender(const std::vector<std::string> &words, const Seen &seen, CliOpt
 
 } // namespace
 
+const char *cliUsage() {
+    return kUsage;
+}
+
 bool cliParseArgs(int argc, char **argv, CliOptions *o, std::string *error) {
-    Parser p{std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)), 0,
-             error};
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Parsed p(o);
     std::vector<std::string> words;
-    Seen seen;
     bool optionsEnded = false;
-    while (p.next < p.args.size()) {
-        const std::string arg = p.args[p.next++];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+    for (size_t next = 0; next < args.size() && !p.help;) {
+        const std::string &arg = args[next++];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-")
             words.push_back(arg);
-        } else if (arg == "--") {
+        else if (arg == "--")
             optionsEnded = true;
-        } else {
-            const Step step = parseOption(p, arg, o, &seen);
-            if (step == Step::Error)
-                return false;
-            if (step == Step::Stop)
-                break;
-        }
+        else if (!readOption(arg, args, &next, &p, error))
+            return false;
     }
-    if (seen.help) {
+    if (p.help) {
         o->command = CliCommand::Help;
         return true;
     }
@@ -443,22 +477,23 @@ bool cliParseArgs(int argc, char **argv, CliOptions *o, std::string *error) {
         *error = "no command given (cnf, soh, fetch or render)";
         return false;
     }
-    if (words[0] == "cnf" || words[0] == "soh") {
-        o->command = words[0] == "cnf" ? CliCommand::Cnf : CliCommand::Soh;
-        return checkQuery(words, seen, error);
-    }
-    if (words[0] == "render") {
-        o->command = CliCommand::Render;
-        return checkRender(words, seen, o, error);
-    }
-    if (words[0] != "fetch") {
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const Command &c) { return words[0] == c.name; });
+    if (command == std::end(kCommands)) {
         *error = "unknown command '" + words[0] + "' (expected cnf, soh, fetch or render)";
         return false;
     }
-    if (!seen.renderOption.empty()) {
-        *error = "option " + seen.renderOption + " belongs to render, not to fetch";
-        return false;
+    o->command = command->command;
+    switch (o->command) {
+    case CliCommand::Cnf:
+    case CliCommand::Soh:
+        return checkQuery(words, p, error);
+    case CliCommand::Fetch:
+        return checkFetch(words, p, error);
+    case CliCommand::Render:
+        return checkRender(words, p, error);
+    case CliCommand::Help:
+        break;
     }
-    o->command = CliCommand::Fetch;
-    return checkFetch(words, seen, o, error);
+    return true;
 }
