@@ -83,7 +83,19 @@ public:
     CStationCatalog &Catalog() { return *m_catalog; }
     /// True once the dialog has opened and its opening query has ended.
     bool IsReady() const { return m_ready; }
+    /// The push button number id that the user sees (the icon button over the dialog's own
+    /// once the dialog has opened); null when there is none.
+    QPushButton *DlgButton(int id) const;
 
+public slots:
+    /// Esc and the close box behave as Exit.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     void LoadConfig();
     void LoadTimes();
     bool SaveTimes();
@@ -106,10 +118,8 @@ public:
     bool UpdateData(bool save);
     /// Makes button id the one Enter presses.
     void SetDefID(int id);
-    /// The push button number id that the user sees (the icon button over the dialog's own
-    /// once the dialog has opened); null when there is none.
-    QPushButton *DlgButton(int id) const;
 
+    // The controls' handlers.
     void OnViewData();
     void OnExit();
     void OnQueryServer();
@@ -124,15 +134,6 @@ public:
     void OnChannelClick(QPoint point);
     void OnChannelDoubleClick(QPoint point);
 
-public slots:
-    /// Esc and the close box behave as Exit.
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void CreateControls();
     void CreateIconButtons();
     void OnInitDialog();
