@@ -2,9 +2,9 @@
 // quaver-cli render: the picture the trace window would show for a time window and a set of
 // streams, written as a PNG file. The streams are looked up in the server's catalogue (which
 // gives their sample rates and resolves wildcards), fetched in one load cycle, and drawn by the
-// trace window itself, off screen, with the amplitude mode, gain, clipping, inversion and filter
-// of the command line. Lives in quaver_cli_render, which links Qt; quaver-cli installs it with
-// quaverCliSetRenderCommand.
+// display library's drawing of the trace window's picture, without a window, with the amplitude
+// mode, gain, clipping, inversion and filter of the command line. Lives in quaver_cli_render,
+// which links Qt's drawing; quaver-cli installs it with quaverCliSetRenderCommand.
 
 #include <cstdio>
 

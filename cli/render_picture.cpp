@@ -2,55 +2,68 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include "cli/cli_interrupt.h"
 #include "cli/output_file.h"
-#include "display/display_list.h"
+#include "display/scene_picture.h"
 #include "display/trace.h"
-#include "display_ui/trace_wnd.h"
+#include "display/trace_draw.h"
+#include "display/trace_model.h"
 
 namespace {
 
-// The application object the trace window needs, made for this command when the program has
-// none, on the off-screen platform unless the caller chose another one.
+// The application object drawing needs for its fonts, made for this command when the program
+// has none, on the off-screen platform unless the caller chose another one.
 class RenderApplication {
 public:
     RenderApplication() {
         if (QCoreApplication::instance() != nullptr)
             return;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
-    /// False when the program made an application object that cannot show widgets.
+    /// False when the program made an application object that cannot draw text.
     bool usable() const {
-        return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+        return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     }
 
 private:
     int argc_ = 1;
     char name_[11] = "quaver-cli";
     char *argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QGuiApplication> app_;
 };
 
-void applySettings(CTraceWnd &wnd, const CliOptions &o) {
-    wnd.SetAmplitudeMode(AmplitudeMode(o.ampMode));
-    if (o.gain != 1.0)
-        wnd.SetGain(o.gain, 1);
-    if (o.clipOff)
-        wnd.ToggleClip();
-    if (o.invert)
-        wnd.ToggleInvert();
-    if (o.filterIndex >= 0)
-        wnd.SetFilter(o.filterIndex);
+// The trace window's settings after its menu commands for o: a gain that is not a finite
+// positive number leaves 1, a negative filter row none.
+DisplaySettings settingsOf(const CliOptions &o) {
+    DisplaySettings settings;
+    settings.ampMode = AmplitudeMode(o.ampMode);
+    if (std::isfinite(o.gain) && o.gain > 0.0)
+        settings.gain = o.gain;
+    settings.clipOff = o.clipOff;
+    settings.invert = o.invert;
+    settings.filterIndex = o.filterIndex >= 0 ? o.filterIndex : -1;
+    return settings;
+}
+
+void configure(CTraceModel &model, const CliOptions &o, LOGIO *log) {
+    model.SetView({o.begin, o.end});
+    LoadSettings settings = model.GetLoadSettings();
+    settings.log = log;
+    settings.server = o.server;
+    settings.port = o.port;
+    settings.stallLimit = std::chrono::milliseconds(int64_t(o.timeoutSec * 1000.0 + 0.5));
+    model.SetLoadSettings(settings);
 }
 
 void addTraces(CTraceModel &model, const std::vector<RenderTrace> &traces) {
@@ -60,7 +73,7 @@ void addTraces(CTraceModel &model, const std::vector<RenderTrace> &traces) {
 
 // Loads the view window and waits for the end, cancelling the load when the user interrupts.
 LoadEnd load(CTraceModel &model) {
-    model.LoadData(kAfterExtent | kAfterRedraw);
+    model.LoadData(kAfterExtent);
     while (!model.WaitForLoad(std::chrono::milliseconds(100))) {
         if (!model.IsLoading())
             return LoadEnd::Running;
@@ -76,6 +89,17 @@ uint64_t samplesIn(const CTraceModel &model) {
         for (const auto &segment : trace->m_segments)
             n += uint64_t(segment->m_count);
     return n;
+}
+
+// The picture the trace window would show for the model at o's size, its lowest band current.
+QImage pictureOf(const CTraceModel &model, const CliOptions &o) {
+    TraceScene scene;
+    scene.traces = TraceList(model.Traces());
+    scene.display = &model.DisplayList();
+    scene.view = model.View();
+    scene.settings = settingsOf(o);
+    scene.axisHeight = TraceAxisHeight();
+    return ComposeScene(scene, o.width, o.height, DefaultCurrentTrace(scene));
 }
 
 // Writes picture as PNG to path: complete or not at all for a file, as a stream for a FIFO.
@@ -106,27 +130,17 @@ RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace
         result.error = "this program has no application object for drawing";
         return result;
     }
-    CTraceWnd wnd;
-    wnd.resize(o.width, o.height);
-    applySettings(wnd, o);
-    CTraceModel &model = wnd.Model();
+    CTraceModel model;
     addTraces(model, traces);
-    model.SetView({o.begin, o.end});
-    LoadSettings settings = model.GetLoadSettings();
-    settings.log = log;
-    settings.server = o.server;
-    settings.port = o.port;
-    settings.stallLimit = std::chrono::milliseconds(int64_t(o.timeoutSec * 1000.0 + 0.5));
-    model.SetLoadSettings(settings);
+    configure(model, o, log);
     result.end = load(model);
     result.samples = samplesIn(model);
     if (result.end != LoadEnd::Complete)
         return result;
 
-    wnd.UpdateWindow();
-    const QImage &picture = wnd.Surface();
+    const QImage picture = pictureOf(model, o);
     if (picture.width() != o.width || picture.height() != o.height) {
-        result.error = "render: the window could not be drawn at the size asked for";
+        result.error = "render: the picture could not be drawn at the size asked for";
         return result;
     }
     result.written = savePng(picture, o.output, &result.error);

@@ -1,6 +1,7 @@
 #pragma once
-// The Qt side of render: an application object on the off-screen platform, the trace window
-// made off screen, loaded and painted, and the picture saved.
+// The Qt side of render: an application object on the off-screen platform for the fonts, a
+// trace model loaded from the server, its scene composed as the trace window would show it
+// (ComposeScene), and the picture saved.
 
 #include <cstdint>
 #include <string>
@@ -25,9 +26,9 @@ struct RenderResult {
     std::string error;              ///< why it was not written, a whole message
 };
 
-/// Loads traces for o's window from o.server:o.port into a trace window of o's size and
-/// settings, off screen, and, when the load completes, writes what the window shows to
-/// o.output as PNG (replacing the file only once the picture is complete). The load is
-/// abandoned after o.timeoutSec without data, or when interrupted (quaverCliInterrupt).
+/// Loads traces for o's window from o.server:o.port into a trace model and, when the load
+/// completes, writes the picture a trace window of o's size and settings would show to o.output
+/// as PNG (replacing the file only once the picture is complete). The load is abandoned after
+/// o.timeoutSec without data, or when interrupted (quaverCliInterrupt).
 RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace> &traces,
                               LOGIO *log);
