@@ -2,29 +2,13 @@
 
 #include <cstdio>
 
+#include "util/calendar.h"
 #include "util/time.h"
 
-namespace {
-
-int MonthLength(int year, int month) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 0;
-    return month == 2 && utilIsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-int DayOfYear(int year, int month, int day) {
-    for (int m = 1; m < month && m <= 12; ++m)
-        day += MonthLength(year, m);
-    return day;
-}
-
-} // namespace
-
 bool IsValidDateTime(const DateTimeFields &f) {
-    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= MonthLength(f.year, f.month) &&
-           f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0 &&
-           f.second <= 59;
+    return f.month >= 1 && f.month <= 12 && f.day >= 1 &&
+           f.day <= utilMonthLength(f.year, f.month) && f.hour >= 0 && f.hour <= 23 &&
+           f.minute >= 0 && f.minute <= 59 && f.second >= 0 && f.second <= 59;
 }
 
 std::string DateTimeFieldText(TimeFormat fmt, const DateTimeFields &f) {
@@ -32,7 +16,7 @@ std::string DateTimeFieldText(TimeFormat fmt, const DateTimeFields &f) {
     switch (fmt) {
     case TimeFormat::YearDayOfYear:
         std::snprintf(text, sizeof text, "%04d.%03d %02d:%02d:%02d", f.year,
-                      DayOfYear(f.year, f.month, f.day), f.hour, f.minute, f.second);
+                      utilMonthDayToYday(f.year, f.month, f.day), f.hour, f.minute, f.second);
         break;
     case TimeFormat::TimeDayMonthYear:
         std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d/%02d/%04d", f.hour, f.minute,
@@ -57,8 +41,8 @@ bool ReadDateTimeField(TimeFormat fmt, const std::string &text, DateTimeFields *
             std::sscanf(text.c_str(), pattern, &f->year, &yday, &f->hour, &f->minute, &f->second);
         // The day of year runs on past December (month 13) so that the range check refuses it.
         f->month = 1;
-        while (f->month <= 12 && yday > MonthLength(f->year, f->month))
-            yday -= MonthLength(f->year, f->month++);
+        while (f->month <= 12 && yday > utilMonthLength(f->year, f->month))
+            yday -= utilMonthLength(f->year, f->month++);
         f->day = yday;
         return n == 5;
     }

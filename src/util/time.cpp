@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/calendar.h"
+
 // Whole seconds are counted in 64 bits so that times after 2038-01-19 03:14:07 format like any
 // other. Calendar texts are produced for 1970-01-01 .. 9999-12-31: beyond that a four-digit year
 // no longer fits the fixed widths the callers' buffers are sized for.
@@ -21,7 +23,6 @@ constexpr const char *kUnsupported = "<UNSUPPORTED FORMAT CODE>";
 constexpr const char *kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char *kWeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // What a code gives when the time has no breakdown; widths are those of the code's normal text.
 const char *blankText(int code) {
@@ -51,10 +52,6 @@ const char *blankText(int code) {
     }
 }
 
-int monthLength(int year, int month) {
-    return month == 2 && utilIsLeapYear(year) ? 29 : kMonthDays[month - 1];
-}
-
 struct CivilDate {
     int year;
     int month; // 1..12
@@ -67,29 +64,13 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// Days from 1970-01-01 to the first of March of the year, in 400-year eras of 146097 days; the
-// year is counted from March so that February's leap day falls at its end.
-std::int64_t daysFromCivil(std::int64_t year, int month, int mday) {
-    year -= month <= 2;
-    const std::int64_t era = floorDiv(year, 400);
-    const std::int64_t yoe = year - era * 400;
-    const std::int64_t mp = (month + 9) % 12; // March is 0
-    const std::int64_t doy = (153 * mp + 2) / 5 + mday - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
+// Callers keep days within years 1..9999, so the year fits an int.
 CivilDate civilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = floorDiv(days, 146097);
-    const std::int64_t doe = days - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
+    const UtilCivilDate civil = utilCivilFromDays(days);
     CivilDate date{};
-    date.mday = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    date.year = static_cast<int>(yoe + era * 400 + (date.month <= 2));
+    date.year = static_cast<int>(civil.year);
+    date.month = civil.month;
+    date.mday = civil.day;
     date.yday = utilMonthDayToYday(date.year, date.month, date.mday);
     return date;
 }
@@ -325,15 +306,15 @@ void utilSplitTime(double t, int *year, int *yday, int *hour, int *minute, int *
 double utilComposeTime(int year, int yday, int hour, int minute, int second, int msec) {
     if (yday == 0)
         yday = 1;
-    const std::int64_t days = daysFromCivil(year, 1, 1) + yday - 1;
+    const std::int64_t days = utilDaysFromCivil(year, 1, 1) + yday - 1;
     const auto lastTerm = static_cast<float>(second + msec * 0.001);
     return static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + lastTerm;
 }
 
 int utilYdayToMonthDay(int year, int yday, int *month, int *mday) {
     int m = 1;
-    while (m < 12 && yday > monthLength(year, m)) {
-        yday -= monthLength(year, m);
+    while (m < 12 && yday > utilMonthLength(year, m)) {
+        yday -= utilMonthLength(year, m);
         ++m;
     }
     if (month != nullptr)
@@ -346,10 +327,6 @@ int utilYdayToMonthDay(int year, int yday, int *month, int *mday) {
 int utilMonthDayToYday(int year, int month, int mday) {
     int yday = mday;
     for (int m = 1; m < month && m <= 12; ++m)
-        yday += monthLength(year, m);
+        yday += utilMonthLength(year, m);
     return yday;
-}
-
-bool utilIsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Time stamps are doubles: seconds since 1970-01-01 00:00:00 UTC, fractions allowed, no leap
-// seconds. This file converts them to and from calendar fields and formats them by numeric
-// format code (0..15, and 1000..1015 for times counted from 1999-01-01). Calendar texts cover
-// 1970-01-01 to 9999-12-31; whole seconds are counted in 64 bits, so 2038 is no limit.
+// seconds. This file converts them to and from calendar fields (on the calendar of
+// util/calendar.h) and formats them by numeric format code (0..15, and 1000..1015 for times
+// counted from 1999-01-01). Calendar texts cover 1970-01-01 to 9999-12-31; whole seconds are
+// counted in 64 bits, so 2038 is no limit.
 
 #include <cstdint>
 
@@ -29,5 +30,3 @@ double utilComposeTime(int year, int yday, int hour, int minute, int second, int
 int utilYdayToMonthDay(int year, int yday, int *month, int *mday);
 /// Day of year of a month and day of month; month 1 or less gives mday.
 int utilMonthDayToYday(int year, int month, int mday);
-/// True for leap years of the Gregorian calendar.
-bool utilIsLeapYear(int year);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/calendar.h"
+
 namespace {
 
 const std::string kUnsupported = "<UNSUPPORTED FORMAT CODE>";
