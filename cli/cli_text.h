@@ -3,7 +3,6 @@
 // as STA.CHA.LOC, sample rates that read back to the same double, and server text made safe for a
 // terminal.
 
-#include <cstddef>
 #include <string>
 
 #include <string_view>
@@ -11,18 +10,13 @@
 #include "vex/packet.h"
 #include "vex/stream_name.h"
 
-/// Room cliFormatTime needs, terminator included.
-inline constexpr size_t CLI_TIME_TEXT_LEN = 40;
-
-/// Writes t as "2010-02-27T06:50:00.069539Z", rounded to the nearest microsecond, into buf
-/// (CLI_TIME_TEXT_LEN bytes) and returns the length. Years outside 0..9999 get as many digits as
-/// they need; a time that is not finite or lies beyond 1e15 s is written "-".
-size_t cliFormatTime(double t, char *buf);
+/// t as utilFormatIsoTime writes it: "2010-02-27T06:50:00.069539Z", rounded to the nearest
+/// microsecond; "-" for a time that is not finite or lies beyond 1e15 s.
 std::string cliTimeText(double t);
 
 /// Reads "YYYY-MM-DDTHH:MM:SS[.fraction][Z]" (UTC) or seconds since 1970 ("1267253400.5") into
-/// t. False for anything else, for impossible calendar fields, and for times before 1970 (negative
-/// times are reserved words of the VEX protocol).
+/// t: utilParseIsoTime's strict forms. False for anything else, for impossible calendar fields,
+/// and for times before 1970 (negative times are reserved words of the VEX protocol).
 bool cliParseTime(const char *text, double *t);
 
 /// text with every byte outside printable ASCII escaped, so that text from a server can neither

@@ -6,6 +6,7 @@
 
 #include "cli/cli_text.h"
 #include "cli/sample_sink.h"
+#include "util/iso_time.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ public:
                size_t n) override {
         const std::string label = cliStreamText(name);
         line_.clear();
-        char time[CLI_TIME_TEXT_LEN];
+        char time[UTIL_ISO_TIME_LEN];
         char value[16];
         for (size_t i = 0; i < n; ++i) {
-            const size_t tlen = cliFormatTime(tofs + double(i) * interval, time);
+            const size_t tlen = utilFormatIsoTime(tofs + double(i) * interval, time);
             const auto [end, ec] = std::to_chars(value, value + sizeof value, samples[i]);
             line_.append(label).append(1, ' ').append(time, tlen).append(1, ' ');
             line_.append(value, end).append(1, '\n');
