@@ -34,20 +34,9 @@ struct Tally {
 // The samples of a decoded packet as 32-bit integers; false for data types quaver-cli can't
 // write (64-bit, native packets) or sizes that don't add up.
 bool samplesOf(const VEX_GENERIC_TS *p, std::vector<int32_t> *out) {
-    size_t width = 0;
-    switch (p->desc.type) {
-    case VEX_DATA_INT8:
-        width = 1;
-        break;
-    case VEX_DATA_INT16:
-        width = 2;
-        break;
-    case VEX_DATA_INT32:
-        width = 4;
-        break;
-    default:
+    const size_t width = vexSampleWidth(p->desc.type);
+    if (width == 0 || width > 4)
         return false;
-    }
     if (p->desc.comp != VEX_COMPRESS_NONE || p->desc.order != 0 || p->data == nullptr ||
         uint64_t(p->nbytes) < uint64_t(p->nsamp) * width)
         return false;

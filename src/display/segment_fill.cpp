@@ -17,14 +17,6 @@ template <size_t N, size_t M> void CopyCode(char (&dst)[N], const char (&src)[M]
     std::memset(dst + len, 0, N - len);
 }
 
-size_t SampleWidth(uint8_t type) {
-    if (type == VEX_DATA_INT16)
-        return 2;
-    if (type == VEX_DATA_INT32)
-        return 4;
-    return 0;
-}
-
 void Widen16(const uint8_t *in, size_t count, int32_t *out) {
     for (size_t i = 0; i < count; ++i) {
         int16_t v;
@@ -47,10 +39,11 @@ bool CTraceSegment::Fill(const VEX_GENERIC_TS *packet, SampleArena &arena) {
     CopyCode(m_location, packet->name.loc);
 
     // Only decoded packets carry plain host-order integers; anything else would be read as
-    // garbage, or past the end of the data when nsamp and nbytes disagree.
+    // garbage, or past the end of the data when nsamp and nbytes disagree. Segments hold the
+    // 16- and 32-bit types only.
     const VEX_TS_DESC &desc = packet->desc;
-    size_t width = SampleWidth(desc.type);
-    if (width == 0 || desc.comp != VEX_COMPRESS_NONE || desc.order != 0)
+    const size_t width = vexSampleWidth(desc.type);
+    if ((width != 2 && width != 4) || desc.comp != VEX_COMPRESS_NONE || desc.order != 0)
         return false;
     size_t count = packet->nsamp;
     if (count > size_t(INT32_MAX) || count > packet->nbytes / width)

@@ -20,25 +20,28 @@ template <size_t N> void reverseEach(uint8_t *data, uint32_t nsamp) {
     }
 }
 
+// Types 5 and 6 are passed on as received; native packets keep their order byte for whoever
+// reads their format.
 VEX_GENERIC_TS *reorder(VEX_GENERIC_TS *raw) {
     if (raw->desc.order == 0)
         return raw;
-    switch (raw->desc.type) {
+    const uint8_t type = raw->desc.type;
+    switch (vexSampleWidth(type)) {
     case 1:
-    case 5:
-    case 6:
         break;
     case 2:
         reverseEach<2>(raw->data, raw->nsamp);
         break;
-    case 3:
+    case 4:
         reverseEach<4>(raw->data, raw->nsamp);
         break;
-    case 4:
+    case 8:
         reverseEach<8>(raw->data, raw->nsamp);
         break;
     default:
-        if (raw->desc.type >= VEX_DATA_NATIVE_FIRST && raw->desc.type <= VEX_DATA_NATIVE_LAST)
+        if (type == 5 || type == 6)
+            break;
+        if (type >= VEX_DATA_NATIVE_FIRST && type <= VEX_DATA_NATIVE_LAST)
             return raw;
         errno = EINVAL;
         return nullptr;

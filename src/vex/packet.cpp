@@ -4,26 +4,6 @@
 #include "vex/packet_p.h"
 #include "vex/request.h"
 
-namespace {
-
-// Bytes per sample of the data types that are reordered; 0 where the decoder does not know.
-size_t sampleSize(uint8_t type) {
-    switch (type) {
-    case VEX_DATA_INT8:
-        return 1;
-    case VEX_DATA_INT16:
-        return 2;
-    case VEX_DATA_INT32:
-        return 4;
-    case VEX_DATA_INT64:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 // Length of the header that precedes the keocmp samples of a compressed native packet; 0 for
 // data types without one.
 size_t vexNativeHeaderLen(uint8_t type) {
@@ -36,6 +16,21 @@ size_t vexNativeHeaderLen(uint8_t type) {
     case 12:
     case 15:
         return 64;
+    default:
+        return 0;
+    }
+}
+
+size_t vexSampleWidth(uint8_t type) {
+    switch (type) {
+    case VEX_DATA_INT8:
+        return 1;
+    case VEX_DATA_INT16:
+        return 2;
+    case VEX_DATA_INT32:
+        return 4;
+    case VEX_DATA_INT64:
+        return 8;
     default:
         return 0;
     }
@@ -79,7 +74,7 @@ bool usableTime(double t) {
 
 const char *sizeFault(const VEX_GENERIC_TS *pkt) {
     if (pkt->desc.comp == VEX_COMPRESS_NONE) {
-        size_t size = sampleSize(pkt->desc.type);
+        size_t size = vexSampleWidth(pkt->desc.type);
         if (size != 0 && uint64_t(pkt->nsamp) * size > pkt->nbytes)
             return "nsamp exceeds the data bytes";
         return nullptr;

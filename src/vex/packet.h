@@ -41,6 +41,11 @@ inline constexpr uint8_t VEX_DATA_INT64 = 4;
 inline constexpr uint8_t VEX_DATA_NATIVE_FIRST = 11;
 inline constexpr uint8_t VEX_DATA_NATIVE_LAST = 18;
 
+/// Bytes per sample of data types 1 to 4 (8-, 16-, 32- and 64-bit samples); 0 for every other
+/// type, whose samples are not of one width known here (5 and 6 are passed on as received, 11 to
+/// 18 are whole native packets).
+size_t vexSampleWidth(uint8_t type);
+
 /// Sample rate as factor and multiplier; vexSampleInterval turns it into seconds.
 struct VEX_SRATE {
     int16_t factor = 0;

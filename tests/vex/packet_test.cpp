@@ -126,6 +126,16 @@ TEST(SampleInterval, Table) {
     EXPECT_TRUE(std::isnan(vexSampleInterval({0, 0})));
 }
 
+// The one table of sample widths the decoder, the trace store and quaver-cli read.
+TEST(SampleWidth, FixedWidthTypesOnly) {
+    EXPECT_EQ(vexSampleWidth(VEX_DATA_INT8), 1u);
+    EXPECT_EQ(vexSampleWidth(VEX_DATA_INT16), 2u);
+    EXPECT_EQ(vexSampleWidth(VEX_DATA_INT32), 4u);
+    EXPECT_EQ(vexSampleWidth(VEX_DATA_INT64), 8u);
+    for (int type : {0, 5, 6, 7, 10, 11, 12, 18, 255})
+        EXPECT_EQ(vexSampleWidth(uint8_t(type)), 0u) << type;
+}
+
 // A raw packet as the reader makes it: header fields plus data pointing at caller bytes.
 VEX_GENERIC_TS rawPacket(uint8_t comp, uint8_t type, uint8_t order, uint32_t nsamp,
                          std::vector<uint8_t> &data) {
