@@ -36,7 +36,7 @@ const char kUsage[] =
     "  T                      2010-02-27T06:50:00.069539Z (fraction and Z optional) or\n"
     "                         seconds since 1970; times are UTC\n"
     "  --server HOST          data server (default localhost)\n"
-    "  --port N               its port (default 39136)\n"
+    "  --port N               its port (default " UTIL_DEFAULT_PORT_TEXT ")\n"
     "  --timeout SECONDS      give up after this long without a connection or without data\n"
     "                         (default 30)\n"
     "  -o, --output FILE      fetch: write miniSEED records instead of text\n"

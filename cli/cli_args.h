@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "util/default_port.h"
+
 enum class CliCommand { Help, Cnf, Soh, Fetch, Render };
 
 /// Encodings of the miniSEED output.
@@ -11,7 +13,7 @@ enum class CliEncoding { Steim2, Int32 };
 struct CliOptions {
     CliCommand command = CliCommand::Help;
     std::string server = "localhost";
-    int port = 39136;
+    int port = UTIL_DEFAULT_PORT;
     double timeoutSec = 30; ///< longest wait without a connection or without data
     bool verbose = false;   ///< the client's progress messages too
     bool progress = false;  ///< progress lines on standard error even when it is no terminal

@@ -17,7 +17,7 @@ const char kUsage[] =
     "WEFT frames, from miniSEED files and synthetic streams.\n"
     "\n"
     "Listening:\n"
-    "  --port N                 TCP port (default 39136); 0 picks a free one\n"
+    "  --port N                 TCP port (default " UTIL_DEFAULT_PORT_TEXT "); 0 picks a free one\n"
     "  --bind ADDR              IPv4 address to listen on (default 127.0.0.1; 0.0.0.0: any)\n"
     "  --port-file PATH         write the bound port number to PATH\n"
     "  --max-clients N          clients served at once (default 64); more get alert 5\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/stream_store.h"
+#include "util/default_port.h"
 
 struct LOGIO;
 
@@ -23,7 +24,7 @@ enum class HalodMalformed {
 };
 
 struct HalodConfig {
-    int port = 39136;               ///< 0: an ephemeral port
+    int port = UTIL_DEFAULT_PORT;   ///< 0: an ephemeral port
     std::string bind = "127.0.0.1"; ///< dotted IPv4 address to listen on; 0.0.0.0 for any
     std::string portFile;           ///< where the bound port number is written (halodMain)
     std::vector<std::string> mseedFiles;

@@ -51,7 +51,8 @@ void LoadConfigSettings(const char *file) {
     char text[4096];
     if (GetPrivateProfileString(kConfigSection, "SERVER", "", text, sizeof text, file) > 0)
         g_serverName = text;
-    if (GetPrivateProfileString(kConfigSection, "PORT", "39136", text, sizeof text, file) > 0) {
+    if (GetPrivateProfileString(kConfigSection, "PORT", UTIL_DEFAULT_PORT_TEXT, text, sizeof text,
+                                file) > 0) {
         g_serverPort = PortFromSetting(text);
         if (g_serverPort == 0)
             logioMsg(nullptr, 4, "LoadConfig: PORT=%s is not a port (1..65535)", text);

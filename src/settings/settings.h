@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "settings/time_format.h"
+#include "util/default_port.h"
 
 inline constexpr const char *kSettingsFile = "./quaver.ini";
 inline constexpr const char *kConfigSection = "-CONFIG-";
-inline constexpr int kDefaultServerPort = 39136;
+inline constexpr int kDefaultServerPort = UTIL_DEFAULT_PORT;
 
 /// The data server's host name; "localhost" until the settings are read.
 extern std::string g_serverName;

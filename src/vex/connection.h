@@ -11,11 +11,12 @@
 #include <string>
 
 #include "transport/weft.h"
+#include "util/default_port.h"
 #include "vex/packet.h"
 #include "vex/repeat_log.h"
 #include "vex/request.h"
 
-inline constexpr int VEX_DEFAULT_PORT = 39136;
+inline constexpr int VEX_DEFAULT_PORT = UTIL_DEFAULT_PORT;
 inline constexpr uint32_t VEX_BUFLEN = 32768;
 /// Pause after a lost connection or an alert before the server is contacted again.
 inline constexpr uint32_t VEX_RESUME_DELAY_MS = 5000;
@@ -70,8 +71,8 @@ struct VexConnectionCloser {
 /// Owns a connection: closes it when it goes out of scope.
 using VexConnectionPtr = std::unique_ptr<VEX_CONNECTION, VexConnectionCloser>;
 
-/// The defaults: port 39136, default attributes, no debug, no log, decompress 1, 5000 ms resume
-/// delay. False with errno EINVAL for a null parameter block.
+/// The defaults: port VEX_DEFAULT_PORT, default attributes, no debug, no log, decompress 1, 5000 ms
+/// resume delay. False with errno EINVAL for a null parameter block.
 bool vexInitDefaultPar(VEX_PARAM *par);
 
 /// Opens a connection to server ("localhost" when null) with par (the defaults when null).
