@@ -80,9 +80,9 @@ bool takeDate(const char **p, bool scanfFields, CalendarFields *f) {
            takeField(p, 2, scanfFields, &f->day) && *p - start == 10;
 }
 
-// Two digits, then a point and at least one digit of fraction; the fraction is read apart so
-// that the whole seconds stay exact. Scanf fields read the seconds as one number, the way strtod
-// reads a decimal number after the two digits.
+// Two digits, optionally followed by a point and at least one digit of fraction; the fraction is
+// read apart so that the whole seconds stay exact. Scanf fields read the seconds as one number,
+// the way strtod reads a decimal number after the two digits.
 bool takeSeconds(const char **p, bool scanfFields, CalendarFields *f) {
     const char *s = *p;
     if (scanfFields) {
