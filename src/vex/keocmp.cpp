@@ -2,9 +2,7 @@
 
 #include <cerrno>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "vex/keocmp_p.h"
 
 namespace {
 
@@ -46,8 +44,24 @@ int keoFailure(const uint8_t *p, const uint8_t *end) {
     return EBADMSG;
 }
 
-// Decodes one value and adds it to acc; null when the input ends inside it.
-inline const uint8_t *decodeOne(const uint8_t *p, const uint8_t *end, uint32_t *acc) {
+using BulkPath = bool (*)(KeoCursor *, const uint8_t *, int32_t *, size_t);
+
+BulkPath bulkPath(KeoPath path) {
+    static const BulkPath best = keoShuffleSupported() ? keoBulkShuffle : keoBulkWords;
+    switch (path) {
+    case KeoPath::Words:
+        return keoBulkWords;
+    case KeoPath::Shuffle:
+        return keoShuffleSupported() ? keoBulkShuffle : keoBulkWords;
+    case KeoPath::Best:
+        break;
+    }
+    return best;
+}
+
+} // namespace
+
+const uint8_t *keoDecodeOne(const uint8_t *p, const uint8_t *end, uint32_t *acc) {
     uint32_t b = *p++;
     uint32_t mag = (b >> 1) & 0x3f;
     if (b & 0x80) {
@@ -60,80 +74,29 @@ inline const uint8_t *decodeOne(const uint8_t *p, const uint8_t *end, uint32_t *
     return p;
 }
 
-#if defined(__SSE2__)
-// Sixteen one-byte values (no continuation bit among the bytes): the values are formed in
-// parallel, summed up with shifted adds in 16-bit lanes (16 x 63 fits), widened and offset by
-// the running sample. Returns the last sample.
-inline uint32_t decode16(__m128i bytes, int32_t *out, uint32_t acc) {
-    const __m128i mag = _mm_and_si128(_mm_srli_epi16(bytes, 1), _mm_set1_epi8(0x3f));
-    const __m128i neg = _mm_sub_epi8(_mm_setzero_si128(), _mm_and_si128(bytes, _mm_set1_epi8(1)));
-    const __m128i v = _mm_sub_epi8(_mm_xor_si128(mag, neg), neg);
-
-    __m128i lo = _mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8);
-    __m128i hi = _mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8);
-    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
-    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
-    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
-    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
-    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
-    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
-    __m128i loTotal = _mm_shufflehi_epi16(lo, 0xff);
-    hi = _mm_add_epi16(hi, _mm_unpackhi_epi64(loTotal, loTotal));
-
-    const __m128i base = _mm_set1_epi32(int32_t(acc));
-    __m128i s0 = _mm_add_epi32(base, _mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16));
-    __m128i s1 = _mm_add_epi32(base, _mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16));
-    __m128i s2 = _mm_add_epi32(base, _mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16));
-    __m128i s3 = _mm_add_epi32(base, _mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), s0);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), s1);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), s2);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), s3);
-    return uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(s3, 0xff)));
-}
-#endif
-
-} // namespace
-
-bool vexKeoDecode(const uint8_t *in, size_t len, int32_t *out, size_t nsamp) {
-    const uint8_t *p = in;
+bool keoDecodeVia(KeoPath path, const uint8_t *in, size_t len, int32_t *out, size_t nsamp) {
     const uint8_t *const end = in + len;
-    uint32_t acc = 0;
-    size_t i = 0;
-#if defined(__SSE2__)
-    // Quiet stretches of a seismogram are runs of one-byte values: take them sixteen at a time
-    // and fall back to one value at a time around the longer ones.
-    while (nsamp - i >= 16 && size_t(end - p) >= 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        unsigned long long wide = unsigned(_mm_movemask_epi8(bytes));
-        if (wide == 0) {
-            acc = decode16(bytes, out + i, acc);
-            p += 16;
-            i += 16;
-            continue;
-        }
-        // The values before the first long one are single bytes; decode up to and including it.
-        for (int k = __builtin_ctzll(wide); k >= 0; --k) {
-            const uint8_t *value = p;
-            p = decodeOne(p, end, &acc);
-            if (p == nullptr) {
-                errno = keoFailure(value, end);
-                return false;
-            }
-            out[i++] = int32_t(acc);
-        }
+    KeoCursor c{in, 0, 0};
+    if (!bulkPath(path)(&c, end, out, nsamp)) {
+        errno = keoFailure(c.p, end);
+        return false;
     }
-#endif
-    for (; i < nsamp; ++i) {
+    // The last values, near the end of the input or of the output, one at a time.
+    const uint8_t *p = c.p;
+    for (size_t i = c.i; i < nsamp; ++i) {
         const uint8_t *value = p;
-        p = p == end ? nullptr : decodeOne(p, end, &acc);
+        p = p == end ? nullptr : keoDecodeOne(p, end, &c.acc);
         if (p == nullptr) {
             errno = keoFailure(value, end);
             return false;
         }
-        out[i] = int32_t(acc);
+        out[i] = int32_t(c.acc);
     }
     return true;
+}
+
+bool vexKeoDecode(const uint8_t *in, size_t len, int32_t *out, size_t nsamp) {
+    return keoDecodeVia(KeoPath::Best, in, len, out, nsamp);
 }
 
 size_t vexKeoEncode(const int32_t *samples, size_t nsamp, uint8_t *out) {

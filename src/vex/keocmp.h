@@ -10,8 +10,9 @@
 
 /// Decodes nsamp samples from in[0, len) into out, which must hold nsamp values. False with
 /// errno EBADMSG when the input ends before nsamp values, or EOVERFLOW when a value's magnitude
-/// does not fit in 32 bits (its fifth byte carries higher bits or asks for a sixth); out may then
-/// hold a part.
+/// does not fit in 32 bits (its fifth byte carries higher bits or asks for a sixth); out then
+/// holds the samples before that value, and places after them may have been written too. Reads
+/// nothing outside in[0, len) and writes nothing outside out[0, nsamp).
 bool vexKeoDecode(const uint8_t *in, size_t len, int32_t *out, size_t nsamp);
 
 /// Encodes nsamp samples into out, which must hold 5 * nsamp bytes; returns the bytes written.
