@@ -1,176 +1,295 @@
-// keocmp decoding throughput on a realistic stream, next to memcpy of the decoded bytes.
+// keocmp decoding throughput on four sample sets, next to two baselines measured in the same run.
 //
-// The stream is a synthetic 100 Hz seismogram: microseism swell, broadband noise and a few large
-// transients (local events with a sharp onset and a decaying coda), encoded to keocmp and cut
-// into packets of up to 32 KB of data, the size a server sends in one frame. Each packet is
-// decoded through vexDecompressGenericTS into one reused record, as the reader does. The
-// baseline copies the same decoded bytes packet by packet (memcpy, counted as 4-byte samples)
-// from the decoded stream into one reused buffer. Targets: >= 500 M samples/s and >= 0.15 x the
-// memcpy rate measured in the same run (the counter x_memcpy of the decoding benchmark).
+// The sets (sample_sets.h): synthetic 100 Hz seismograms with broadband noise of sigma 24, 48
+// and 96 counts (about 1.1, 1.4 and 1.7 keocmp bytes per sample) and the real COLA recording
+// (about 2.8). Each set is encoded with halod's encoder into packets of at most one frame's data,
+// each starting afresh as a server's packets do, and each packet is decoded through
+// vexDecompressGenericTS into one reused record, as the reader does (BM_KeocmpDecode/SET).
+//
+// BM_KeocmpWordPath/SET decodes the same packets through the decoder's portable path alone, as
+// processors without SSSE3 and SSE4.1 run it.
+//
+// Baselines:
+//   BM_Memcpy256MiB       memcpy between two 256 MiB buffers, far larger than the caches,
+//                         counted as 4-byte samples
+//   BM_Steim2Decode/SET   libmseed unpacking the same samples packed as 4096-byte Steim-2
+//                         records by libmseed's own packer
+//   BM_KeocmpVsSteim2/SET both decoders in turn within each iteration, so that both see the same
+//                         machine: x_steim2 is the ratio of their rates
+//
+// Every benchmark reports wall time (Time, and the rates) and the process's CPU time (CPU, and
+// Msamples_per_s_cpu). Targets: >= 1.0 G samples/s at 1.4 bytes/sample, >= 500 M samples/s on
+// COLA, >= 0.15 x memcpy (x_memcpy) and >= 2 x Steim-2 (x_steim2) on every set.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstring>
-#include <random>
+#include <ctime>
 #include <vector>
 
+#include "sample_sets.h"
+#include "server/keocmp_encode.h"
+#include "server/vex_records.h"
+#include "steim2_records.h"
+#include "vex/keocmp_p.h"
 #include "vex/vex.h"
 
 namespace {
 
-constexpr size_t kSamples = 4'000'000; // about 11 hours at 100 Hz
-constexpr size_t kPacketBytes = 32768 - VEX_TS_HEADER_LEN;
-
-struct Event {
-    double onset, amplitude, frequency, decay;
-};
-
-std::vector<int32_t> seismogram() {
-    std::mt19937 rng(2010);
-    std::normal_distribution<double> noise(0.0, 12.0);
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    const double dt = 0.01;
-    const double span = double(kSamples) * dt;
-    // A dozen events, from small local ones to one large enough to need 3-byte differences.
-    std::vector<Event> events;
-    for (int e = 0; e < 12; ++e)
-        events.push_back({span * uniform(rng), std::pow(10.0, 3.5 + 2.5 * uniform(rng)),
-                          1.0 + 4.0 * uniform(rng), 20.0 + 40.0 * uniform(rng)});
-    std::vector<int32_t> out(kSamples);
-    for (size_t i = 0; i < kSamples; ++i) {
-        double t = double(i) * dt;
-        double v = 800.0 * std::sin(2 * M_PI * t / 6.5) +
-                   300.0 * std::sin(2 * M_PI * t / 17.0 + 1.0) + noise(rng);
-        for (const Event &ev : events) {
-            double since = t - ev.onset;
-            if (since >= 0 && since < 10 * ev.decay)
-                v += ev.amplitude * std::exp(-since / ev.decay) *
-                     std::sin(2 * M_PI * ev.frequency * since) * (0.8 + 0.2 * uniform(rng));
-        }
-        out[i] = int32_t(std::lround(v));
-    }
-    return out;
-}
+constexpr size_t kSyntheticSamples = 4'000'000; // about 11 hours at 100 Hz
+constexpr size_t kMemcpyBytes = size_t(256) << 20;
 
 struct Stream {
-    std::vector<int32_t> samples;
+    SampleSet set;
     std::vector<std::vector<uint8_t>> data; // keocmp bytes of each packet
     std::vector<VEX_GENERIC_TS> packets;    // raw records pointing into data
     std::vector<size_t> first;              // index of each packet's first sample
     size_t bytes = 0;
+    Steim2Records steim2;
 };
 
-// Cuts the stream into packets whose keocmp data stays within one frame. Each packet starts
-// afresh (its first value is the sample itself), as a server's packets do.
-Stream encode() {
-    Stream s;
-    s.samples = seismogram();
-    // The encoded length of one value: encoding it as a first sample gives exactly its bytes.
-    auto valueLen = [](int32_t value) {
-        uint8_t one[5];
-        return vexKeoEncode(&value, 1, one);
-    };
-    size_t i = 0;
-    while (i < s.samples.size()) {
-        size_t n = 0, used = 0;
-        while (i + n < s.samples.size()) {
-            int32_t value =
-                n == 0 ? s.samples[i]
-                       : int32_t(uint32_t(s.samples[i + n]) - uint32_t(s.samples[i + n - 1]));
-            size_t len = valueLen(value);
-            if (used + len > kPacketBytes)
-                break;
-            used += len;
-            ++n;
-        }
-        std::vector<uint8_t> bytes(n * 5);
-        bytes.resize(vexKeoEncode(&s.samples[i], n, bytes.data()));
-        s.bytes += bytes.size();
-        s.data.push_back(std::move(bytes));
-        s.first.push_back(i);
-        i += n;
-    }
-    for (size_t p = 0; p < s.data.size(); ++p) {
+// Cuts the set into packets as halod does: each holds the samples whose values fit in one
+// frame's data, the first as itself.
+void encode(Stream *s) {
+    const std::vector<int32_t> &samples = s->set.samples;
+    for (size_t i = 0; i < samples.size();) {
+        std::vector<uint8_t> bytes(HALOD_MAX_PACKET_DATA);
+        size_t n = 0;
+        bytes.resize(
+            halodKeoEncode(&samples[i], samples.size() - i, bytes.data(), bytes.size(), &n));
         VEX_GENERIC_TS pkt;
         pkt.srate = {100, 1};
-        pkt.nsamp = uint32_t(p + 1 < s.first.size() ? s.first[p + 1] - s.first[p]
-                                                    : s.samples.size() - s.first[p]);
+        pkt.nsamp = uint32_t(n);
         pkt.desc = {VEX_COMPRESS_KEOCMP, VEX_DATA_INT32, 0, 0};
-        pkt.nbytes = uint32_t(s.data[p].size());
-        pkt.data = s.data[p].data();
-        s.packets.push_back(pkt);
+        pkt.nbytes = uint32_t(bytes.size());
+        s->bytes += bytes.size();
+        s->first.push_back(i);
+        s->packets.push_back(pkt);
+        s->data.push_back(std::move(bytes));
+        i += n;
     }
-    return s;
+    for (size_t p = 0; p < s->packets.size(); ++p)
+        s->packets[p].data = s->data[p].data();
+    s->steim2 = packSteim2(samples);
 }
 
-const Stream &stream() {
-    static const Stream s = encode();
-    return s;
+const std::vector<Stream> &streams() {
+    static const std::vector<Stream> all = [] {
+        std::vector<Stream> out;
+        for (double sigma : kNoiseSigmas) {
+            out.emplace_back();
+            out.back().set = {noiseSetName(sigma), noisySeismogram(sigma, kSyntheticSamples), ""};
+        }
+        out.emplace_back();
+        out.back().set = colaRecording();
+        for (Stream &s : out)
+            encode(&s);
+        return out;
+    }();
+    return all;
 }
 
 using Clock = std::chrono::steady_clock;
 
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Wall and CPU time since construction.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = processCpuSeconds();
+    double wallSeconds() const {
+        return std::chrono::duration<double>(Clock::now() - wall).count();
+    }
+    double cpuSeconds() const { return processCpuSeconds() - cpu; }
+};
+
+void reportRates(benchmark::State &state, double samples, const Stopwatch &watch) {
+    state.SetItemsProcessed(int64_t(samples));
+    state.counters["Msamples_per_s"] = samples / watch.wallSeconds() / 1e6;
+    state.counters["Msamples_per_s_cpu"] = samples / watch.cpuSeconds() / 1e6;
+}
+
 double g_memcpySamplesPerSecond = 0;
 
-double perSecond(double count, Clock::duration elapsed) {
-    return count / std::chrono::duration<double>(elapsed).count();
-}
-
-void BM_MemcpySamples(benchmark::State &state) {
-    const Stream &s = stream();
-    std::vector<int32_t> dest(kPacketBytes);
-    auto start = Clock::now();
+void BM_Memcpy256MiB(benchmark::State &state) {
+    // Both buffers written once beforehand, so that no page faults are timed.
+    std::vector<uint8_t> from(kMemcpyBytes, 1), to(kMemcpyBytes, 2);
+    Stopwatch watch;
     for (auto _ : state) {
-        for (size_t p = 0; p < s.packets.size(); ++p) {
-            std::memcpy(dest.data(), &s.samples[s.first[p]], size_t(s.packets[p].nsamp) * 4);
-            benchmark::ClobberMemory();
-        }
+        std::memcpy(to.data(), from.data(), kMemcpyBytes);
+        benchmark::ClobberMemory();
     }
-    g_memcpySamplesPerSecond =
-        perSecond(double(state.iterations()) * double(s.samples.size()), Clock::now() - start);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.samples.size()));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.samples.size()) * 4);
+    const double samples = double(state.iterations()) * double(kMemcpyBytes / 4);
+    g_memcpySamplesPerSecond = samples / watch.wallSeconds();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMemcpyBytes));
+    reportRates(state, samples, watch);
 }
 
-void BM_KeocmpDecode(benchmark::State &state) {
-    const Stream &s = stream();
+bool decodeKeocmp(std::vector<VEX_GENERIC_TS> *raws, VEX_GENERIC_TS *decoded) {
+    bool ok = true;
+    for (VEX_GENERIC_TS &raw : *raws) {
+        VEX_GENERIC_TS *out = vexDecompressGenericTS(&raw, decoded);
+        ok = ok && out != nullptr;
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    return ok;
+}
+
+// The decoded packets must be the set's samples.
+bool keocmpMatches(const Stream &s, std::vector<VEX_GENERIC_TS> *raws, VEX_GENERIC_TS *decoded) {
+    for (size_t p = 0; p < raws->size(); ++p) {
+        if (vexDecompressGenericTS(&(*raws)[p], decoded) == nullptr ||
+            std::memcmp(decoded->data, &s.set.samples[s.first[p]], decoded->nbytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+struct Steim2Check {
+    const int32_t *expect;
+    bool same = true;
+};
+
+bool steim2Matches(const Stream &s) {
+    Steim2Check check{s.set.samples.data()};
+    size_t n = unpackSteim2(
+        s.steim2,
+        [](const int32_t *samples, size_t count, void *user) {
+            auto *c = static_cast<Steim2Check *>(user);
+            c->same = c->same && std::memcmp(samples, c->expect, count * 4) == 0;
+            c->expect += count;
+        },
+        &check);
+    return check.same && n == s.set.samples.size();
+}
+
+// False (the benchmark skipped) when the set could not be made.
+bool usable(benchmark::State &state, const Stream &s) {
+    if (!s.set.error.empty())
+        state.SkipWithError(s.set.error.c_str());
+    else if (s.steim2.samples != s.set.samples.size())
+        state.SkipWithError("libmseed could not pack the samples");
+    return s.set.error.empty() && s.steim2.samples == s.set.samples.size();
+}
+
+void BM_KeocmpDecode(benchmark::State &state, size_t index) {
+    const Stream &s = streams()[index];
+    if (!usable(state, s))
+        return;
     std::vector<VEX_GENERIC_TS> raws = s.packets;
     VEX_GENERIC_TS decoded;
     bool ok = true;
-    auto start = Clock::now();
-    for (auto _ : state) {
-        for (VEX_GENERIC_TS &raw : raws) {
-            VEX_GENERIC_TS *out = vexDecompressGenericTS(&raw, &decoded);
-            ok = ok && out != nullptr;
-            benchmark::DoNotOptimize(out);
-            benchmark::ClobberMemory();
-        }
-    }
-    double rate =
-        perSecond(double(state.iterations()) * double(s.samples.size()), Clock::now() - start);
-    if (!ok)
-        state.SkipWithError("a packet failed to decode");
-    // The decoded stream must be the seismogram itself.
-    for (size_t p = 0; ok && p < raws.size(); p += raws.size() / 7 + 1) {
-        vexDecompressGenericTS(&raws[p], &decoded);
-        if (std::memcmp(decoded.data, &s.samples[s.first[p]], decoded.nbytes) != 0)
-            state.SkipWithError("decoded samples differ from the seismogram");
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.samples.size()));
+    Stopwatch watch;
+    for (auto _ : state)
+        ok = decodeKeocmp(&raws, &decoded) && ok;
+    const double samples = double(state.iterations()) * double(s.set.samples.size());
+    const double rate = samples / watch.wallSeconds();
+    if (!ok || !keocmpMatches(s, &raws, &decoded))
+        state.SkipWithError("decoded samples differ from the set's");
+    reportRates(state, samples, watch);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
-    state.counters["input_bytes_per_sample"] = double(s.bytes) / double(s.samples.size());
+    state.counters["input_bytes_per_sample"] = double(s.bytes) / double(s.set.samples.size());
     state.counters["packets"] = double(s.packets.size());
-    state.counters["Msamples_per_s"] = rate / 1e6;
     if (g_memcpySamplesPerSecond > 0)
         state.counters["x_memcpy"] = rate / g_memcpySamplesPerSecond;
 }
 
+// The decoder's portable path alone, as processors without SSSE3 and SSE4.1 run it.
+void BM_KeocmpWordPath(benchmark::State &state, size_t index) {
+    const Stream &s = streams()[index];
+    if (!usable(state, s))
+        return;
+    std::vector<int32_t> decoded(HALOD_MAX_PACKET_DATA);
+    bool ok = true;
+    Stopwatch watch;
+    for (auto _ : state) {
+        for (const VEX_GENERIC_TS &raw : s.packets) {
+            ok =
+                keoDecodeVia(KeoPath::Words, raw.data, raw.nbytes, decoded.data(), raw.nsamp) && ok;
+            benchmark::ClobberMemory();
+        }
+    }
+    if (!ok)
+        state.SkipWithError("a packet failed to decode");
+    reportRates(state, double(state.iterations()) * double(s.set.samples.size()), watch);
+}
+
+void BM_Steim2Decode(benchmark::State &state, size_t index) {
+    const Stream &s = streams()[index];
+    if (!usable(state, s))
+        return;
+    size_t n = 0;
+    Stopwatch watch;
+    for (auto _ : state)
+        n = unpackSteim2(s.steim2, nullptr, nullptr);
+    if (n != s.set.samples.size() || !steim2Matches(s))
+        state.SkipWithError("Steim-2 samples differ from the set's");
+    reportRates(state, double(state.iterations()) * double(s.set.samples.size()), watch);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.steim2.bytes.size()));
+    state.counters["input_bytes_per_sample"] =
+        double(s.steim2.bytes.size()) / double(s.set.samples.size());
+    state.counters["records"] = double(s.steim2.count);
+}
+
+void BM_KeocmpVsSteim2(benchmark::State &state, size_t index) {
+    const Stream &s = streams()[index];
+    if (!usable(state, s))
+        return;
+    std::vector<VEX_GENERIC_TS> raws = s.packets;
+    VEX_GENERIC_TS decoded;
+    double keocmpSeconds = 0, steim2Seconds = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ok = decodeKeocmp(&raws, &decoded) && ok;
+        auto t1 = Clock::now();
+        ok = unpackSteim2(s.steim2, nullptr, nullptr) == s.set.samples.size() && ok;
+        auto t2 = Clock::now();
+        keocmpSeconds += std::chrono::duration<double>(t1 - t0).count();
+        steim2Seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (!ok)
+        state.SkipWithError("a packet or record failed to decode");
+    const double samples = double(state.iterations()) * double(s.set.samples.size());
+    state.counters["keocmp_Msamples_per_s"] = samples / keocmpSeconds / 1e6;
+    state.counters["steim2_Msamples_per_s"] = samples / steim2Seconds / 1e6;
+    state.counters["x_steim2"] = steim2Seconds / keocmpSeconds;
+}
+
 } // namespace
 
-// The baseline runs first so that the decoder can report its ratio to it.
-BENCHMARK(BM_MemcpySamples)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_KeocmpDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // The memcpy baseline runs first so that the decoders can report their ratio to it.
+    benchmark::RegisterBenchmark("BM_Memcpy256MiB", BM_Memcpy256MiB)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
+    const std::vector<Stream> &all = streams();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string set = "/" + all[i].set.name;
+        using Run = void (*)(benchmark::State &, size_t);
+        const std::pair<const char *, Run> runs[] = {{"BM_KeocmpDecode", BM_KeocmpDecode},
+                                                     {"BM_KeocmpWordPath", BM_KeocmpWordPath},
+                                                     {"BM_Steim2Decode", BM_Steim2Decode},
+                                                     {"BM_KeocmpVsSteim2", BM_KeocmpVsSteim2}};
+        for (auto [name, run] : runs)
+            benchmark::RegisterBenchmark((name + set).c_str(), run, i)
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.5)
+                ->UseRealTime()
+                ->MeasureProcessCPUTime();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
