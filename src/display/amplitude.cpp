@@ -59,6 +59,14 @@ void KeepWindowWide(int32_t *min, int32_t *max) {
         *min = INT32_MAX - 1;
 }
 
+AmplitudeRange RangeOfValues(int32_t lo, int32_t hi) {
+    if (lo > hi)
+        return {};
+    if (lo == hi)
+        return {Saturate(int64_t(lo) - 1), Saturate(int64_t(hi) + 1)};
+    return {lo, hi};
+}
+
 AmplitudeRange ScanRange(const CTrace &trace, const TimeWindow &view,
                          const DisplaySettings &settings) {
     int32_t lo = INT32_MAX;
@@ -72,15 +80,11 @@ AmplitudeRange ScanRange(const CTrace &trace, const TimeWindow &view,
             proc.Widen(segment->m_samples + range.first, range.Count(), lo, hi);
         }
     }
-    if (lo > hi)
-        return {};
-    if (lo == hi)
-        return {Saturate(int64_t(lo) - 1), Saturate(int64_t(hi) + 1)};
-    return {lo, hi};
+    return RangeOfValues(lo, hi);
 }
 
-void ApplyScaling(TraceList traces, const CDisplayList &display, const TimeWindow &view,
-                  const DisplaySettings &settings) {
+void ApplyScaling(TraceList traces, const CDisplayList &display, const DisplaySettings &settings,
+                  const PositionRange &rangeOf) {
     const int n = display.GetCount();
     switch (settings.ampMode) {
     case AmplitudeMode::Fixed:
@@ -91,7 +95,7 @@ void ApplyScaling(TraceList traces, const CDisplayList &display, const TimeWindo
             CTrace *trace = DisplayedTrace(traces, display, p);
             if (trace == nullptr)
                 continue;
-            const AmplitudeRange range = ScanRange(*trace, view, settings);
+            const AmplitudeRange range = rangeOf(p);
             if (settings.ampMode == AmplitudeMode::Auto) {
                 SetWindows(*trace, range.min, range.max);
             } else {
@@ -104,7 +108,7 @@ void ApplyScaling(TraceList traces, const CDisplayList &display, const TimeWindo
         const CTrace *lowest = DisplayedTrace(traces, display, 0);
         if (lowest == nullptr)
             break;
-        const AmplitudeRange range = ScanRange(*lowest, view, settings);
+        const AmplitudeRange range = rangeOf(0);
         for (int p = 0; p < n; ++p) {
             if (CTrace *trace = DisplayedTrace(traces, display, p))
                 SetWindows(*trace, range.min, range.max);
@@ -114,8 +118,8 @@ void ApplyScaling(TraceList traces, const CDisplayList &display, const TimeWindo
     case AmplitudeMode::AutoA: {
         int32_t a = 0;
         for (int p = 0; p < n; ++p) {
-            if (const CTrace *trace = DisplayedTrace(traces, display, p))
-                a = std::max(a, Magnitude(ScanRange(*trace, view, settings)));
+            if (DisplayedTrace(traces, display, p) != nullptr)
+                a = std::max(a, Magnitude(rangeOf(p)));
         }
         for (int p = 0; p < n; ++p) {
             if (CTrace *trace = DisplayedTrace(traces, display, p))
@@ -130,6 +134,13 @@ void ApplyScaling(TraceList traces, const CDisplayList &display, const TimeWindo
         if (CTrace *trace = DisplayedTrace(traces, display, p))
             ApplyGain(*trace, settings.gain);
     }
+}
+
+void ApplyScaling(TraceList traces, const CDisplayList &display, const TimeWindow &view,
+                  const DisplaySettings &settings) {
+    ApplyScaling(traces, display, settings, [&](int p) {
+        return ScanRange(*DisplayedTrace(traces, display, p), view, settings);
+    });
 }
 
 void ApplyGain(CTrace &trace, double gain) {

@@ -8,6 +8,7 @@
 // No operation here leaves a window narrower than one count: drawing divides by its width.
 
 #include <cstdint>
+#include <functional>
 
 #include "display/display_settings.h"
 
@@ -22,15 +23,26 @@ struct AmplitudeRange {
 /// Makes *max at least *min + 1, moving *max up (or *min down at the top of the range).
 void KeepWindowWide(int32_t *min, int32_t *max);
 
+/// The measured range of processed values whose smallest is lo and largest hi: -1 .. 1 when
+/// there were none (lo > hi), v - 1 .. v + 1 when all were v.
+AmplitudeRange RangeOfValues(int32_t lo, int32_t hi);
+
 /// The smallest and largest processed sample of trace in the view window, with the inversion
-/// and filter of settings. A trace with no sample in view gives -1 .. 1; one whose samples are
-/// all equal gives that value - 1 .. + 1.
+/// and filter of settings, as RangeOfValues gives them.
 AmplitudeRange ScanRange(const CTrace &trace, const TimeWindow &view,
                          const DisplaySettings &settings);
 
+/// The measured range of the trace at a display position.
+using PositionRange = std::function<AmplitudeRange(int position)>;
+
 /// The amplitude step of a full redraw over the displayed traces, in display order: the mode of
-/// settings sets window and base of each (Fixed leaves them), then a gain other than exactly 1
-/// sets every window from its base.
+/// settings sets window and base of each (Fixed leaves them) from the ranges rangeOf gives (it
+/// is asked only for the positions the mode measures), then a gain other than exactly 1 sets
+/// every window from its base.
+void ApplyScaling(TraceList traces, const CDisplayList &display, const DisplaySettings &settings,
+                  const PositionRange &rangeOf);
+
+/// The amplitude step measuring each trace with ScanRange over view.
 void ApplyScaling(TraceList traces, const CDisplayList &display, const TimeWindow &view,
                   const DisplaySettings &settings);
 

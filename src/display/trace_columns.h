@@ -11,13 +11,20 @@
 // largest processed values are needed, because the row mapping is monotonic too. The pen moves
 // are exactly those of the sample-by-sample rule.
 //
+// Drawing takes two steps. The column pass (ScanColumns) walks the processed samples once and
+// keeps, for each column, its first, smallest and largest value and how the pen arrives there;
+// it needs only the horizontal geometry. The extremes of all its columns are the extremes the
+// amplitude modes measure, so a redraw takes its windows from the same pass it draws from. The
+// stroke step (DrawColumns) maps the columns to rows once the window is known.
+//
 // The moves go to a sink with MoveTo(x, y) and LineTo(x, y) in drawing coordinates (client x,
 // row = reference height - lifted y): a device context, or a recorder in tests.
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
-#include "display/sample_pipeline.h"
+#include "display/amplitude.h"
 #include "display/trace.h"
 
 /// Where and how one trace is drawn.
@@ -58,106 +65,81 @@ private:
     double m_span;  // ve - vb
 };
 
-/// Draws the columns of the processed samples handed to it, run by run, into a sink.
-template <class Sink> class ColumnDrawer {
-public:
-    ColumnDrawer(const ColumnMapper &mapper, Sink &sink) : m_map(mapper), m_sink(sink) {}
-
-    /// Draws samples[range.first .. range.end) of a segment beginning at s, sample interval T,
-    /// passing each through proc in order.
-    void DrawRun(const int32_t *samples, SampleRange range, double s, double T,
-                 SampleProcessor &proc) {
-        const double gapLimit = 1.1 * T;
-        int32_t a = range.first;
-        while (a < range.end) {
-            const double ta = SampleTime(a, T, s);
-            const int32_t x = m_map.ColumnOf(ta);
-            const int32_t b = ColumnEnd(a, x, range.end, s, T);
-            if (m_hasColumn && x == m_lastX) {
-                proc.Widen(samples + a, b - a, m_lo, m_hi);
-            } else if (m_hasColumn && m_lastX > 0) {
-                const int32_t topRow = DrawColumn();
-                const double step = ta - m_prevT;
-                if (step > gapLimit || step < 0.0)
-                    m_sink.MoveTo(x, topRow);
-                m_lo = INT32_MAX;
-                m_hi = INT32_MIN;
-                proc.Widen(samples + a, b - a, m_lo, m_hi);
-            } else {
-                const int32_t v = proc.Process(samples[a]);
-                m_sink.MoveTo(x, m_map.RowOf(v));
-                m_lo = m_hi = v;
-                proc.Widen(samples + a + 1, b - a - 1, m_lo, m_hi);
-            }
-            m_lastX = x;
-            m_hasColumn = true;
-            m_prevT = SampleTime(b - 1, T, s);
-            a = b;
-        }
-    }
-
-    /// Draws the column still pending after the last run.
-    void Finish() {
-        if (m_hasColumn)
-            DrawColumn();
-        m_hasColumn = false;
-    }
-
-private:
-    // The stroke of the finished column, from its topmost to its lowest row; returns the topmost
-    // row. The rows of the extreme values are the extreme rows, whichever way the mapping runs.
-    int32_t DrawColumn() {
-        const int32_t a = m_map.RowOf(m_lo);
-        const int32_t b = m_map.RowOf(m_hi);
-        const int32_t top = std::min(a, b);
-        m_sink.LineTo(m_lastX, top);
-        m_sink.LineTo(m_lastX, std::max(a, b));
-        return top;
-    }
-
-    // The first index after a whose column differs from x, or end.
-    int32_t ColumnEnd(int32_t a, int32_t x, int32_t end, double s, double T) const {
-        const int direction = m_map.Direction();
-        if (direction == 0)
-            return end;
-        int32_t guess = a + 1;
-        if (direction > 0)
-            guess = IndexGuess((m_map.NextColumnTime(x) - s) / T);
-        return FirstIndexWhere(a + 1, end, guess, [&](int32_t i) {
-            const int32_t column = m_map.ColumnOf(SampleTime(i, T, s));
-            return direction > 0 ? column > x : column < x;
-        });
-    }
-
-    const ColumnMapper &m_map;
-    Sink &m_sink;
-    bool m_hasColumn = false;
-    int32_t m_lastX = -1;
-    int32_t m_lo = 0; // smallest and largest processed value of the pending column
-    int32_t m_hi = 0;
-    double m_prevT = -1.0;
+/// How the pen arrives at a column's stroke.
+enum class ColumnEntry : uint8_t {
+    /// The pen moves to the column's first value: the trace's first column, or one after a
+    /// column at x <= 0, which is left without a stroke.
+    Start,
+    /// The previous column's stroke is drawn and the line runs on into this one.
+    Join,
+    /// The previous column's stroke is drawn, then the pen moves to this column at the top row
+    /// of that stroke: a gap of more than 1.1 sample intervals, or time running backwards.
+    Jump,
 };
 
-/// Draws the processed samples of trace in the view window of g into sink, with the trace's
-/// samples negated when invert is set and run through filter row filterIndex (>= 0; the filter
-/// is selected for the trace's sample interval, started on the first drawn sample and released
-/// at the end). Draws nothing for a trace without a valid sample rate or an empty or unusable
-/// view window.
+/// One pixel column of a curve: the processed values of the run of samples that fall in it.
+struct PixelColumn {
+    int32_t x = 0;
+    int32_t first = 0; ///< the value of its first sample, where a Start puts the pen
+    int32_t lo = 0;    ///< its smallest and largest value
+    int32_t hi = 0;
+    ColumnEntry entry = ColumnEntry::Start;
+    bool operator==(const PixelColumn &) const = default;
+};
+
+/// The columns of one trace over one view window, and the extremes of all its processed samples
+/// in that window.
+struct TraceColumns {
+    std::vector<PixelColumn> columns;
+    int32_t lo = INT32_MAX; ///< above hi when no sample is in view
+    int32_t hi = INT32_MIN;
+
+    /// The range the amplitude modes measure, as ScanRange gives it for the same trace, view
+    /// and processing.
+    AmplitudeRange Range() const { return RangeOfValues(lo, hi); }
+};
+
+/// One pass over the processed samples of trace in the view window of g (only x0, x1 and the
+/// view are read): the samples negated when invert is set and run through filter row
+/// filterIndex (>= 0; selected for the trace's sample interval, started on the first sample in
+/// view). A trace without a valid sample rate or a view window that is unusable has no columns
+/// and no extremes; a view window of no length has extremes but no columns (nothing is drawn).
+/// Passes hold no shared state: traces may be scanned side by side on several threads.
+TraceColumns ScanColumns(const CTrace &trace, const ColumnGeometry &g, bool invert,
+                         int32_t filterIndex);
+
+/// The pen moves of columns, with rows from map: the stroke of each column, from its topmost to
+/// its lowest row, after the pen arrives there as its entry says.
+template <class Sink>
+void DrawColumns(const TraceColumns &columns, const ColumnMapper &map, Sink &sink) {
+    // The rows of the extreme values are the extreme rows, whichever way the mapping runs.
+    auto stroke = [&](const PixelColumn &c) {
+        const int32_t a = map.RowOf(c.lo);
+        const int32_t b = map.RowOf(c.hi);
+        const int32_t top = std::min(a, b);
+        sink.LineTo(c.x, top);
+        sink.LineTo(c.x, std::max(a, b));
+        return top;
+    };
+    const PixelColumn *previous = nullptr;
+    for (const PixelColumn &c : columns.columns) {
+        if (c.entry == ColumnEntry::Start || previous == nullptr) {
+            sink.MoveTo(c.x, map.RowOf(c.first));
+        } else {
+            const int32_t top = stroke(*previous);
+            if (c.entry == ColumnEntry::Jump)
+                sink.MoveTo(c.x, top);
+        }
+        previous = &c;
+    }
+    if (previous != nullptr)
+        stroke(*previous);
+}
+
+/// Draws the processed samples of trace in the view window of g into sink: ScanColumns, then
+/// DrawColumns with the rows of g.
 template <class Sink>
 void DrawTraceColumns(const CTrace &trace, const ColumnGeometry &g, bool invert,
                       int32_t filterIndex, Sink &sink) {
-    double T = 0.0;
-    if (!TraceInterval(trace, &T) || !ViewUsable(g.viewBegin, g.viewEnd) ||
-        !(g.viewEnd > g.viewBegin))
-        return;
-    const ColumnMapper mapper(g);
-    SampleProcessor proc(invert, filterIndex, T);
-    ColumnDrawer<Sink> drawer(mapper, sink);
-    ClearUpperVectorState();
-    for (const auto &segment : trace.m_segments) {
-        const SampleRange range = ViewRange(*segment, T, g.viewBegin, g.viewEnd);
-        if (range.Count() > 0)
-            drawer.DrawRun(segment->m_samples, range, segment->m_begin, T, proc);
-    }
-    drawer.Finish();
+    DrawColumns(ScanColumns(trace, g, invert, filterIndex), ColumnMapper(g), sink);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "display/trace_columns.h"
 #include "display/trace_layout.h"
 
 namespace {
@@ -40,9 +39,36 @@ std::string Number(int32_t value) {
     return buf;
 }
 
+// The drawing geometry of a plot rectangle over the view window; the amplitude window and
+// the row arithmetic come from trace and place only when drawing.
+ColumnGeometry PlotGeometry(const LiftedRect &plot, const TimeWindow &view,
+                            const DisplaySettings &settings) {
+    ColumnGeometry g;
+    g.x0 = plot.left;
+    g.x1 = plot.right;
+    g.y0 = plot.lower;
+    g.y1 = plot.upper;
+    g.viewBegin = view.begin;
+    g.viewEnd = view.end;
+    g.clipOff = settings.clipOff;
+    return g;
+}
+
 } // namespace
 
+TraceColumns ScanPlotColumns(const CTrace &trace, const LiftedRect &plot, const TimeWindow &view,
+                             const DisplaySettings &settings) {
+    return ScanColumns(trace, PlotGeometry(plot, view, settings), settings.invert,
+                       settings.filterIndex);
+}
+
 void DrawTrace(CDC &dc, const CTrace &trace, const TimeWindow &view,
+               const DisplaySettings &settings, const TracePlacement &place, bool printing) {
+    DrawTrace(dc, trace, ScanPlotColumns(trace, place.plot, view, settings), view, settings, place,
+              printing);
+}
+
+void DrawTrace(CDC &dc, const CTrace &trace, const TraceColumns &columns, const TimeWindow &view,
                const DisplaySettings &settings, const TracePlacement &place, bool printing) {
     const int32_t H = place.height;
     const LiftedRect &band = place.band;
@@ -55,19 +81,12 @@ void DrawTrace(CDC &dc, const CTrace &trace, const TimeWindow &view,
     }
     const CPen pen(PS_SOLID, 1, printing ? kPrintTraceColor : kTraceColor);
     Selected<const CPen> selected(dc, &pen);
-    ColumnGeometry g;
-    g.x0 = plot.left;
-    g.x1 = plot.right;
-    g.y0 = plot.lower;
-    g.y1 = plot.upper;
+    ColumnGeometry g = PlotGeometry(plot, view, settings);
     g.height = H;
     g.axisHeight = place.axisHeight;
     g.ampMin = trace.m_ampMin;
     g.ampMax = trace.m_ampMax;
-    g.viewBegin = view.begin;
-    g.viewEnd = view.end;
-    g.clipOff = settings.clipOff;
-    DrawTraceColumns(trace, g, settings.invert, settings.filterIndex, dc);
+    DrawColumns(columns, ColumnMapper(g), dc);
 }
 
 void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t H) {

@@ -11,6 +11,7 @@
 
 #include "display/display_settings.h"
 #include "display/trace.h"
+#include "display/trace_columns.h"
 #include "platform/dc.h"
 
 inline constexpr COLORREF kBackgroundColor = RGB(0, 0, 192); ///< plot, labels and axis
@@ -43,6 +44,16 @@ struct TracePlacement {
 /// context's pen is restored afterwards.
 void DrawTrace(CDC &dc, const CTrace &trace, const TimeWindow &view,
                const DisplaySettings &settings, const TracePlacement &place, bool printing);
+
+/// DrawTrace from the columns of trace scanned already over the same plot rectangle, view and
+/// processing (ScanPlotColumns), with the trace's amplitude window as it is now.
+void DrawTrace(CDC &dc, const CTrace &trace, const TraceColumns &columns, const TimeWindow &view,
+               const DisplaySettings &settings, const TracePlacement &place, bool printing);
+
+/// The column pass of trace in a plot rectangle over the view window, with the inversion and
+/// filter of settings.
+TraceColumns ScanPlotColumns(const CTrace &trace, const LiftedRect &plot, const TimeWindow &view,
+                             const DisplaySettings &settings);
 
 /// Draws the label of a trace with band rectangle band in a strip of height H: the grey box,
 /// the scale bracket, the window's ends and "station::channel".

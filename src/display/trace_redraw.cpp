@@ -38,6 +38,31 @@ int DisplayCount(const TraceScene &scene) {
     return scene.display ? scene.display->GetCount() : 0;
 }
 
+// Draws the trace at display position pos into plot, from its columns when they are given and
+// from a pass of its own otherwise.
+void DrawPositionInto(const TraceScene &scene, int pos, const TraceColumns *columns, int32_t height,
+                      CBitmap *plot) {
+    if (plot->IsNull() || scene.display == nullptr)
+        return;
+    const CTrace *trace = DisplayedTrace(scene.traces, *scene.display, pos);
+    if (trace == nullptr)
+        return;
+    BitmapDC context(plot);
+    // Client x is drawing x: the plot bitmap starts at client x 100.
+    context.dc().SetViewportOrg(-kLabelWidth, 0);
+    const TracePlacement place{trace->m_plotRect, trace->m_bandRect, height, scene.axisHeight};
+    if (columns != nullptr)
+        DrawTrace(context.dc(), *trace, *columns, scene.view, scene.settings, place, false);
+    else
+        DrawTrace(context.dc(), *trace, scene.view, scene.settings, place, false);
+}
+
+void DrawColumnsInto(const TraceScene &scene, const std::vector<TraceColumns> &columns,
+                     int32_t height, CBitmap *plot) {
+    for (size_t p = 0; p < columns.size(); ++p)
+        DrawPositionInto(scene, int(p), &columns[p], height, plot);
+}
+
 } // namespace
 
 CBitmap RenderLabels(const TraceScene &scene, int32_t height) {
@@ -66,26 +91,26 @@ CBitmap RenderTimeAxis(const TraceScene &scene, double tb, double te, int32_t wi
 }
 
 void DrawTraceInto(const TraceScene &scene, int pos, int32_t height, CBitmap *plot) {
-    if (plot->IsNull() || scene.display == nullptr)
-        return;
-    const CTrace *trace = DisplayedTrace(scene.traces, *scene.display, pos);
-    if (trace == nullptr)
-        return;
-    BitmapDC context(plot);
-    // Client x is drawing x: the plot bitmap starts at client x 100.
-    context.dc().SetViewportOrg(-kLabelWidth, 0);
-    const TracePlacement place{trace->m_plotRect, trace->m_bandRect, height, scene.axisHeight};
-    DrawTrace(context.dc(), *trace, scene.view, scene.settings, place, false);
+    DrawPositionInto(scene, pos, nullptr, height, plot);
 }
 
 int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
            int32_t *currentTrace, TraceBitmaps *bitmaps) {
     static const CDisplayList kNothingShown;
     const CDisplayList &display = scene.display ? *scene.display : kNothingShown;
-    ApplyScaling(scene.traces, display, scene.view, scene.settings);
     CBitmap plot = NewBitmap(width - kLabelWidth, height - scene.axisHeight);
     const int n = LayoutTraces(scene.traces, display, width, height, scene.axisHeight, geometry,
                                currentTrace);
+    // One pass over each trace gives the ranges the amplitude step measures and the columns
+    // drawn afterwards: the layout fixes the plots' columns, the windows only their rows.
+    std::vector<TraceColumns> columns(static_cast<size_t>(n));
+    for (int p = 0; p < n; ++p) {
+        if (const CTrace *trace = DisplayedTrace(scene.traces, display, p))
+            columns[size_t(p)] =
+                ScanPlotColumns(*trace, trace->m_plotRect, scene.view, scene.settings);
+    }
+    ApplyScaling(scene.traces, display, scene.settings,
+                 [&](int p) { return columns[size_t(p)].Range(); });
     bitmaps->labels = RenderLabels(scene, height);
     bitmaps->axis =
         RenderTimeAxis(scene, scene.view.begin, scene.view.end, width, &bitmaps->tickXs);
@@ -101,8 +126,7 @@ int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry
         }
     }
     bitmaps->plot = std::move(plot);
-    for (int p = 0; p < n; ++p)
-        DrawTraceInto(scene, p, height, &bitmaps->plot);
+    DrawColumnsInto(scene, columns, height, &bitmaps->plot);
     return n;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The trace window's off-screen pictures and the operations that rebuild them. A full redraw
-// computes the amplitude windows, lays out the bands and draws the label strip, the time axis
-// and every trace into new bitmaps; the vertical adjustments redraw single traces into the
-// existing plot bitmap. The window keeps one TraceBitmaps, swaps in the result of Redraw under
-// its lock, and its paint handler copies the bitmaps to the screen.
+// The trace window's off-screen pictures and the operations that rebuild them. A full redraw lays
+// out the bands, passes once over each trace's samples in view, computes the amplitude windows from
+// what the passes measured and draws the label strip, the time axis and every trace into new
+// bitmaps; the vertical adjustments redraw single traces into the existing plot bitmap. The window
+// keeps one TraceBitmaps, swaps in the result of Redraw under its lock, and its paint handler
+// copies the bitmaps to the screen.
 
 #include <cstdint>
 #include <vector>
@@ -32,9 +33,10 @@ struct TraceScene {
     int32_t axisHeight = 0;
 };
 
-/// Full redraw for a window width x height: the amplitude step, the layout (into *geometry and
-/// the traces' rectangles, resetting *currentTrace as the layout does), then new label, axis and
-/// plot bitmaps in *bitmaps. Returns the number of displayed traces.
+/// Full redraw for a window width x height: the layout (into *geometry and the traces'
+/// rectangles, resetting *currentTrace as the layout does), the column pass of every displayed
+/// trace, the amplitude step from their ranges, then new label, axis and plot bitmaps in
+/// *bitmaps. Returns the number of displayed traces.
 int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
            int32_t *currentTrace, TraceBitmaps *bitmaps);
 
