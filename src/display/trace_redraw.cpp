@@ -2,6 +2,7 @@
 
 #include "display/amplitude.h"
 #include "display/display_list.h"
+#include "display/scene_columns.h"
 #include "display/time_axis.h"
 #include "display/trace.h"
 #include "display/trace_draw.h"
@@ -94,6 +95,13 @@ void DrawTraceInto(const TraceScene &scene, int pos, int32_t height, CBitmap *pl
     DrawPositionInto(scene, pos, nullptr, height, plot);
 }
 
+void DrawTracesInto(const TraceScene &scene, int count, int32_t height, CBitmap *plot) {
+    if (plot->IsNull())
+        return;
+    DrawColumnsInto(scene, ScanSceneColumns(scene, count, ColumnPassThreads(scene, count)), height,
+                    plot);
+}
+
 int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
            int32_t *currentTrace, TraceBitmaps *bitmaps) {
     static const CDisplayList kNothingShown;
@@ -103,12 +111,8 @@ int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry
                                currentTrace);
     // One pass over each trace gives the ranges the amplitude step measures and the columns
     // drawn afterwards: the layout fixes the plots' columns, the windows only their rows.
-    std::vector<TraceColumns> columns(static_cast<size_t>(n));
-    for (int p = 0; p < n; ++p) {
-        if (const CTrace *trace = DisplayedTrace(scene.traces, display, p))
-            columns[size_t(p)] =
-                ScanPlotColumns(*trace, trace->m_plotRect, scene.view, scene.settings);
-    }
+    const std::vector<TraceColumns> columns =
+        ScanSceneColumns(scene, n, ColumnPassThreads(scene, n));
     ApplyScaling(scene.traces, display, scene.settings,
                  [&](int p) { return columns[size_t(p)].Range(); });
     bitmaps->labels = RenderLabels(scene, height);

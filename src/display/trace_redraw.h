@@ -1,10 +1,11 @@
 #pragma once
-// The trace window's off-screen pictures and the operations that rebuild them. A full redraw lays
-// out the bands, passes once over each trace's samples in view, computes the amplitude windows from
-// what the passes measured and draws the label strip, the time axis and every trace into new
-// bitmaps; the vertical adjustments redraw single traces into the existing plot bitmap. The window
-// keeps one TraceBitmaps, swaps in the result of Redraw under its lock, and its paint handler
-// copies the bitmaps to the screen.
+// The trace window's off-screen pictures and the operations that rebuild them. A full redraw
+// lays out the bands, passes once over each trace's samples in view (side by side on several
+// cores when they are many), computes the amplitude windows from what the passes measured and
+// draws the label strip, the time axis and every trace into new bitmaps; the vertical
+// adjustments redraw single traces into the existing plot bitmap. The window keeps one
+// TraceBitmaps, swaps in the result of Redraw under its lock, and its paint handler copies the
+// bitmaps to the screen.
 
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,10 @@ CBitmap RenderTimeAxis(const TraceScene &scene, double tb, double te, int32_t wi
 /// Draws the trace at display position pos into plot, a plot bitmap of a window height pixels
 /// high laid out before. Does nothing for a position that shows no trace or a null bitmap.
 void DrawTraceInto(const TraceScene &scene, int pos, int32_t height, CBitmap *plot);
+
+/// DrawTraceInto for the display positions [0, count), in order; large redraws scan the traces
+/// side by side on the processor's cores before drawing them one by one.
+void DrawTracesInto(const TraceScene &scene, int count, int32_t height, CBitmap *plot);
 
 /// Redraws the trace at display position pos into plot. With clipping off a trace may cover
 /// other bands, so nothing is drawn and false is returned: the caller runs a full Redraw.

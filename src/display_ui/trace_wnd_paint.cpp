@@ -79,8 +79,7 @@ void CTraceWnd::RedrawPlot() {
         }
         dc.SelectObject(static_cast<CBitmap *>(nullptr));
     }
-    for (int p = 0; p < LaidOutCount(); ++p)
-        DrawTraceInto(scene, p, Height(), &plot);
+    DrawTracesInto(scene, LaidOutCount(), Height(), &plot);
     RefreshPan();
 }
 

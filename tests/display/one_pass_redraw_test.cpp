@@ -16,7 +16,9 @@
 
 #include "display/amplitude.h"
 #include "display/display_list.h"
+#include "display/parallel_for.h"
 #include "display/reference_moves.h"
+#include "display/scene_columns.h"
 #include "display/trace.h"
 #include "display/trace_draw.h"
 #include "display/trace_layout.h"
@@ -231,6 +233,29 @@ TEST(OnePassRedraw, EqualsTheScanThenDrawPassesInEveryMode) {
     }
     // The settings do change the pictures: the comparison is not between blank plots.
     EXPECT_GT(differentPictures, 220);
+}
+
+// Enough samples that the redraw scans its traces on several threads where the machine has
+// the cores.
+TEST(OnePassRedraw, TracesScannedSideBySideDrawTheSamePicture) {
+    const TimeWindow view{kBegin - 40.0, kBegin + 200.0};
+    for (int filter : {-1, 8}) {
+        DisplaySettings d;
+        d.filterIndex = filter;
+        SCOPED_TRACE(filter);
+        Scene s(200, view, d);
+        TraceGeometry geometry;
+        int32_t current = -1;
+        const int n = LayoutTraces(s.scene.traces, s.display, s.width, s.height, s.scene.axisHeight,
+                                   &geometry, &current);
+        if (AvailableCores() > 1) {
+            EXPECT_GT(ColumnPassThreads(s.scene, n), 1u);
+        }
+        const Drawn one = OnePass(200, view, d);
+        const Drawn two = TwoPass(200, view, d);
+        EXPECT_EQ(one.windows, two.windows);
+        EXPECT_TRUE(one.plot == two.plot);
+    }
 }
 
 } // namespace
