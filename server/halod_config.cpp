@@ -36,6 +36,10 @@ const char kUsage[] =
     "                           serve generated samples at RATE per second from BEGIN up to\n"
     "                           (not including) END; times in ISO 8601 UTC\n"
     "                           (2010-02-27T06:00:00Z) or seconds since 1970 (repeatable)\n"
+    "  --synthetic STA.CHA.LOC:RATE:BEGIN:now\n"
+    "                           a live stream that grows with the wall clock: the samples from\n"
+    "                           BEGIN to now are there at once, each later one is released when\n"
+    "                           the clock reaches its time\n"
     "\n"
     "Packets:\n"
     "  --order native|swapped|little|big\n"
@@ -43,7 +47,9 @@ const char kUsage[] =
     "                           byte 0); samples in the other order carry order byte 1\n"
     "  --int16                  16-bit packets (type 2) where every sample fits, uncompressed\n"
     "  --compress16             keocmp the 16-bit packets too (clients can't decode them)\n"
-    "  --packet-samples N       at most N samples per packet (default: as many as fit)\n"
+    "  --packet-samples N       at most N samples per packet (default: as many as fit); live\n"
+    "                           streams send packets of N samples (default: one second's worth),\n"
+    "                           aligned on their first sample, each once its last sample is due\n"
     "\n"
     "Fault injection (each applies to the first data request only, unless --drop-every):\n"
     "  --drop-after N           close the connection without alert after N packets\n"
@@ -61,6 +67,14 @@ const char kUsage[] =
     "wildcards '*' and '?' expanded), then the packets of one stream after another in time order,\n"
     "holding the samples with begin <= time <= end, then alert 2 \"request complete\". Requests\n"
     "by sequence number are refused with alert 8. SIGINT or SIGTERM stop the server.\n"
+    "Live streams (--synthetic ...:now) hold only the samples released so far: the\n"
+    "catalogue lists them, the state of health gives their span up to the newest released sample\n"
+    "(a stream with none yet is left out), and -3 (newest) means the newest released. A request\n"
+    "gets what is released, then every packet as it comes due, with heartbeats on a quiet\n"
+    "connection; it completes once its end has come, and never when the end is -4 (no end). A\n"
+    "client that resumes after its last sample (at most one interval after it) gets every later\n"
+    "sample once.\n"
+    "The fault options work on live requests too.\n"
     "  --help                   this text\n";
 
 bool parseUnsigned(const std::string &text, uint64_t max, uint64_t *value) {
@@ -286,6 +300,16 @@ bool halodParseSynthetic(const std::string &text, HalodSyntheticSpec *spec, std:
     if (rate.empty() || *end != '\0' || !(spec->rate >= 1.0 / 32767) || spec->rate > 32767)
         return fail("the rate must be a number of samples per second from 1/32767 to 32767");
 
+    // A live stream: BEGIN alone, then "now".
+    const std::string kNow = ":now";
+    spec->live = times.size() > kNow.size() &&
+                 times.compare(times.size() - kNow.size(), kNow.size(), kNow) == 0;
+    if (spec->live) {
+        spec->end = 0;
+        if (!halodParseTime(times.substr(0, times.size() - kNow.size()), &spec->begin))
+            return fail("BEGIN and END must be ISO 8601 UTC times or seconds since 1970");
+        return true;
+    }
     // ISO times contain colons themselves: the split between BEGIN and END is the one colon at
     // which both halves read as times.
     int found = 0;

@@ -40,9 +40,11 @@ struct HalodConfig {
     bool int16 = false;           ///< type-2 packets where the samples fit
     bool compress16 = false;      ///< keocmp type-2 packets too
     bool swapped = false;         ///< byte-reversed uncompressed samples, order byte 1
-    size_t packetSamples = 0;     ///< samples per packet at most; 0: as many as fit
-    bool verbose = false;         ///< progress lines (level 7) in the log
-    LOGIO *log = nullptr;         ///< in-process log; null: halod's own log on standard output
+    /// Samples per packet at most; 0: as many as fit. Live streams send packets of exactly
+    /// this many samples (0: a second's worth), aligned on their first sample.
+    size_t packetSamples = 0;
+    bool verbose = false; ///< progress lines (level 7) in the log
+    LOGIO *log = nullptr; ///< in-process log; null: halod's own log on standard output
 
     // Fault injection. "First" means the first data request the server serves, unless dropEvery.
     int64_t dropAfter = -1;  ///< close without alert after this many packets; -1: off
@@ -65,6 +67,6 @@ HalodArgs halodParseArgs(int argc, const char *const *argv, HalodConfig *config,
 /// The --help text.
 const char *halodUsage();
 
-/// Parses STA.CHA.LOC:RATE:BEGIN:END (the location may be empty or left out); false with the
-/// reason in error.
+/// Parses STA.CHA.LOC:RATE:BEGIN:END (the location may be empty or left out; END "now" makes a
+/// live stream that grows with the wall clock from BEGIN on); false with the reason in error.
 bool halodParseSynthetic(const std::string &text, HalodSyntheticSpec *spec, std::string *error);

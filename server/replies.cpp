@@ -71,9 +71,17 @@ bool halodSendSohList(WEFT_HANDLE *wh, const std::vector<HalodStream> &streams, 
         HalodSoh soh;
         soh.name = s.name;
         soh.tofs = s.oldest();
-        soh.tols = s.newest();
+        soh.tols = s.newest(now);
         soh.further = now;
         soh.value1 = uint32_t(s.segments.size());
+        if (s.live) {
+            // A live stream holds what is released: nothing yet means no span to report.
+            soh.value1 = uint32_t(
+                std::count_if(s.segments.begin(), s.segments.end(),
+                              [&](const HalodSegment &seg) { return s.dueCount(seg, now) > 0; }));
+            if (soh.value1 == 0)
+                continue;
+        }
         uint8_t payload[HALOD_SOH_LEN];
         if (!halodSendPayload(wh, HALOD_TYPE_SOH, payload, uint32_t(halodPackSoh(payload, soh))))
             return false;

@@ -31,7 +31,8 @@ bool halodSendAck(WEFT_HANDLE *wh, uint32_t format, uint32_t compress, uint32_t 
 bool halodSendCnfList(WEFT_HANDLE *wh, const std::vector<HalodStream> &streams);
 
 /// Sends one 1009 state-of-health record per stream (oldest and newest sample held, the time
-/// of the reply and the number of segments), then an empty frame of type 0.
+/// of the reply and the number of segments), then an empty frame of type 0. A live stream's
+/// record holds what is released at now, and a live stream with nothing released is left out.
 bool halodSendSohList(WEFT_HANDLE *wh, const std::vector<HalodStream> &streams, double now);
 
 /// Sends one frame with the given payload.

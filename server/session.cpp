@@ -17,27 +17,22 @@ namespace {
 // More entries than any sensible viewer sends; beyond it a request is refused rather than held.
 constexpr size_t kMaxEntries = 4096;
 
-double resolveTime(double t, const HalodStream &s, bool isBegin) {
+double resolveTime(double t, const HalodStream &s, bool isBegin, double now) {
     if (t == HALOD_TIME_OLDEST)
         return s.oldest();
     if (t == HALOD_TIME_NEWEST)
-        return s.newest();
+        return s.newest(now);
     if (t == -1.0)
-        return isBegin ? s.oldest() : s.newest();
+        return isBegin ? s.oldest() : s.newest(now);
     if (t == HALOD_TIME_FOREVER)
-        return isBegin ? s.newest() : HALOD_TIME_FOREVER;
+        return isBegin ? s.newest(now) : HALOD_TIME_FOREVER;
     return t;
-}
-
-double wallClock() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
 
 std::vector<HalodWork> halodResolveRequest(const std::vector<HalodTwind> &entries,
-                                           const std::vector<HalodStream> &streams) {
+                                           const std::vector<HalodStream> &streams, double now) {
     std::vector<HalodWork> work;
     std::vector<bool> taken(streams.size(), false);
     for (const HalodTwind &e : entries) {
@@ -45,8 +40,8 @@ std::vector<HalodWork> halodResolveRequest(const std::vector<HalodTwind> &entrie
             const HalodStream &s = streams[i];
             if (taken[i] || !halodNameMatches(e.name, s.name))
                 continue;
-            double begin = resolveTime(e.begin, s, true);
-            double end = resolveTime(e.end, s, false);
+            double begin = resolveTime(e.begin, s, true, now);
+            double end = resolveTime(e.end, s, false, now);
             if (end != HALOD_TIME_FOREVER && end < begin)
                 continue;
             taken[i] = true;
@@ -189,7 +184,7 @@ bool HalodSession::handleFrame(const HalodClientFrame &frame, bool wellFormed, b
                  frame.type == HALOD_TYPE_CNF_REQ ? "configuration" : "state-of-health");
         return sent(frame.type == HALOD_TYPE_CNF_REQ
                         ? halodSendCnfList(wh_, shared_.streams)
-                        : halodSendSohList(wh_, shared_.streams, wallClock()));
+                        : halodSendSohList(wh_, shared_.streams, halodWallClock()));
     case HALOD_TYPE_REQ_FORMAT:
         format_ = frame.value;
         return true;

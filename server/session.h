@@ -1,12 +1,13 @@
 #pragma once
 // One client connection of halod, served on its own thread: the handshake, then requests until
 // the client leaves. A query is answered with its records and an end frame; a data request with
-// its acknowledgment, the packets of one stream after another and alert 2 "request complete",
-// after which the connection is closed. Frames the server can't make sense of end the
-// connection with alert 10 ("illegal frame received") or 11 ("unexpected frame data"); they never
-// reach beyond this connection. While the session waits for a request, each frame must arrive
-// whole within the connection's time-out, counted from the start of the wait, so that a silent or
-// trickling client can't keep its place; once data flows the client only has to keep reading.
+// its acknowledgment, the packets of one stream after another (those of live streams last, as
+// they come due) and alert 2 "request complete", after which the connection is closed. Frames
+// the server can't make sense of end the connection with alert 10 ("illegal frame received") or
+// 11 ("unexpected frame data"); they never reach beyond this connection. While the session waits
+// for a request, each frame must arrive whole within the connection's time-out, counted from the
+// start of the wait, so that a silent or trickling client can't keep its place; once data flows
+// the client only has to keep reading.
 
 #include <atomic>
 #include <chrono>
@@ -36,10 +37,20 @@ struct HalodWork {
 };
 
 /// Expands request entries against the streams: wildcards, special times (-2 oldest, -3 newest,
-/// -1 unset: oldest as begin and newest as end, -4 as begin: newest). A stream is served once,
-/// for the first entry that matches it with an end not before its begin.
+/// -1 unset: oldest as begin and newest as end, -4 as begin: newest; for a live stream the
+/// newest released at the wall-clock time now). A stream is served once, for the first entry
+/// that matches it with an end not before its begin.
 std::vector<HalodWork> halodResolveRequest(const std::vector<HalodTwind> &entries,
-                                           const std::vector<HalodStream> &streams);
+                                           const std::vector<HalodStream> &streams,
+                                           double now = halodWallClock());
+
+/// How far the entry of a live stream has been served: the segment and the sample to send next.
+struct HalodLiveCursor {
+    const HalodWork *work = nullptr;
+    size_t seg = 0;
+    int64_t next = -1; ///< -1: not yet placed at the window's first sample of the segment
+    bool done = false; ///< every sample of the window is out and its end has come
+};
 
 class HalodSession {
 public:
@@ -60,6 +71,9 @@ private:
     bool handleFrame(const HalodClientFrame &frame, bool wellFormed, bool *done);
     void serveData();
     bool serveWork(const HalodWork &work);
+    bool followLive(std::vector<HalodLiveCursor> &cursors);
+    bool serveDue(HalodLiveCursor *cursor, double now, double *wake);
+    bool packetAllowed();
     int64_t sendPacket(const HalodStream &stream, const HalodSegment &seg, int64_t index,
                        int64_t last);
     const int32_t *samplesAt(const HalodStream &stream, const HalodSegment &seg, int64_t index,

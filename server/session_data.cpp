@@ -68,13 +68,21 @@ void HalodSession::serveData() {
     if (!config_.heartbeatsOnly) {
         if (faultDue())
             return;
+        // Live streams come after the others: they may go on for ever.
+        std::vector<HalodLiveCursor> live;
         for (const HalodWork &w : work) {
+            if (w.stream->live) {
+                live.push_back(HalodLiveCursor{&w});
+                continue;
+            }
             if (!serveWork(w))
                 return;
             forever = forever || w.ack.end == HALOD_TIME_FOREVER;
         }
+        if (!live.empty() && !followLive(live))
+            return;
     }
-    // The data never grows, so a request without end only gets heartbeats once it has it all.
+    // Stored data never grows, so a request without end only gets heartbeats once it has it all.
     if (forever && !idle(-1)) {
         if (shared_.stopping)
             alertAndClose(WEFT_ALERT_SHUTDOWN);
@@ -92,11 +100,8 @@ bool HalodSession::serveWork(const HalodWork &w) {
         if (!s.window(seg, w.ack.begin, w.ack.end, &index, &last))
             continue;
         while (index <= last) {
-            if (shared_.stopping || (config_.packetDelayMs && !idle(config_.packetDelayMs))) {
-                if (shared_.stopping)
-                    alertAndClose(WEFT_ALERT_SHUTDOWN);
+            if (!packetAllowed())
                 return false;
-            }
             int64_t n = sendPacket(s, seg, index, last);
             if (n == 0)
                 return false;
@@ -104,6 +109,17 @@ bool HalodSession::serveWork(const HalodWork &w) {
             if (faultDue())
                 return false;
         }
+    }
+    return true;
+}
+
+// Before each packet: a stopping server ends the request with alert 9, and --packet-delay
+// pauses. False when the connection is to end.
+bool HalodSession::packetAllowed() {
+    if (shared_.stopping || (config_.packetDelayMs && !idle(config_.packetDelayMs))) {
+        if (shared_.stopping)
+            alertAndClose(WEFT_ALERT_SHUTDOWN);
+        return false;
     }
     return true;
 }

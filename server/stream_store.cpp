@@ -88,11 +88,33 @@ double HalodStream::oldest() const {
     return segments.empty() ? 0.0 : segments.front().begin;
 }
 
-double HalodStream::newest() const {
+double HalodStream::newest(double now) const {
+    if (live) {
+        // Segments lie in time order: the newest released sample is in the last one that has any.
+        for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg)
+            if (int64_t due = dueCount(*seg, now); due > 0)
+                return sampleTime(*seg, due - 1);
+        return oldest() - 1.0 / rate;
+    }
     double t = 0.0;
     for (const HalodSegment &seg : segments)
         t = std::max(t, sampleTime(seg, seg.count - 1));
     return t;
+}
+
+int64_t HalodStream::dueCount(const HalodSegment &seg, double now) const {
+    if (!live)
+        return seg.count;
+    const double t = live->at(now);
+    // The product rounds: the estimate is corrected against the sample times themselves, which
+    // are what the packets carry and what a client compares with its clock.
+    double estimate = std::clamp(std::floor((t - seg.begin) * rate), -1.0, double(seg.count - 1));
+    int64_t last = int64_t(estimate);
+    while (last >= 0 && sampleTime(seg, last) > t)
+        --last;
+    while (last + 1 < seg.count && sampleTime(seg, last + 1) <= t)
+        ++last;
+    return last + 1;
 }
 
 void HalodStream::fill(const HalodSegment &seg, int64_t first, size_t n, int32_t *out) const {
@@ -160,7 +182,8 @@ bool halodAddSynthetic(const HalodSyntheticSpec &spec, std::vector<HalodStream> 
         *error = "stream " + label + ": sample rate must lie between 1/32767 and 32767";
         return false;
     }
-    double count = std::ceil((spec.end - spec.begin) * spec.rate - 0.01);
+    double count = spec.live ? double(HALOD_LIVE_SAMPLES)
+                             : std::ceil((spec.end - spec.begin) * spec.rate - 0.01);
     if (!(count >= 1) || count > 9e15) {
         *error = "stream " + label + ": the end must lie at least one sample after the begin";
         return false;
@@ -168,6 +191,8 @@ bool halodAddSynthetic(const HalodSyntheticSpec &spec, std::vector<HalodStream> 
     stream.rate = spec.rate;
     stream.segments.push_back(HalodSegment{spec.begin, int64_t(count), {}});
     stream.synthetic = std::make_shared<const HalodSynthetic>(halodHashText(label.c_str()));
+    if (spec.live)
+        stream.live = HalodReleaseClock{};
     streams->push_back(std::move(stream));
     return true;
 }

@@ -207,3 +207,32 @@ TEST(TimeText, IsoAndEpochForms) {
         }
     }
 }
+
+TEST(Config, LiveSyntheticStreams) {
+    HalodConfig c;
+    std::string error;
+    ASSERT_EQ(parse({"--synthetic", "AB.HHZ.00:100:2010-02-27T06:00:00Z:now"}, &c, &error),
+              HalodArgs::Run)
+        << error;
+    ASSERT_EQ(c.synthetic.size(), 1u);
+    EXPECT_TRUE(c.synthetic[0].live);
+    EXPECT_EQ(c.synthetic[0].begin, 1267250400.0);
+    EXPECT_EQ(c.synthetic[0].rate, 100.0);
+    HalodConfig plain;
+    ASSERT_EQ(parse({"--synthetic", "AB.HHZ:1:0:10"}, &plain, &error), HalodArgs::Run);
+    EXPECT_FALSE(plain.synthetic[0].live);
+
+    const std::vector<std::pair<std::vector<const char *>, const char *>> bad = {
+        {{"--synthetic", "AB.HHZ:100:now:now"}, "ISO 8601"},
+        {{"--synthetic", "AB.HHZ:100:now"}, "ISO 8601"},
+        {{"--synthetic", "AB.HHZ:0:0:now"}, "rate"},
+    };
+    for (const auto &[args, says] : bad) {
+        std::vector<const char *> argv = {"halod"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        HalodConfig config;
+        EXPECT_EQ(halodParseArgs(int(argv.size()), argv.data(), &config, &error), HalodArgs::Error)
+            << says;
+        EXPECT_NE(error.find(says), std::string::npos) << "message: " << error;
+    }
+}

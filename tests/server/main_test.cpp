@@ -64,6 +64,14 @@ TEST(Main, HelpDocumentsEveryOption) {
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
 }
 
+TEST(Main, HelpDocumentsTheLiveStreams) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runMain({"--help"}), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    for (const char *text : {"STA.CHA.LOC:RATE:BEGIN:now"})
+        EXPECT_NE(out.find(text), std::string::npos) << text;
+}
+
 TEST(Main, BadCommandLinesAndDataExitWithStatusTwo) {
     const std::vector<std::vector<const char *>> cases = {
         {"--port", "x"},
