@@ -14,7 +14,7 @@ namespace {
 const char kUsage[] =
     "usage: halod [options]\n"
     "A stand-in HALO data server: answers VEX catalogue, state-of-health and data requests in\n"
-    "WEFT frames, from miniSEED files and synthetic streams.\n"
+    "WEFT frames, from miniSEED files and synthetic streams, stored or live.\n"
     "\n"
     "Listening:\n"
     "  --port N                 TCP port (default " UTIL_DEFAULT_PORT_TEXT "); 0 picks a free one\n"
@@ -40,6 +40,16 @@ const char kUsage[] =
     "                           a live stream that grows with the wall clock: the samples from\n"
     "                           BEGIN to now are there at once, each later one is released when\n"
     "                           the clock reaches its time\n"
+    "  --replay FILE            serve the streams of a miniSEED recording as if they were\n"
+    "                           arriving now (repeatable): all its times move by one whole\n"
+    "                           number of seconds, so that its first sample falls within the\n"
+    "                           second after halod starts, and each sample is released when\n"
+    "                           its moved time comes; watch a record from its start\n"
+    "  --speed X                with --replay: the recording plays X times as fast (default 1;\n"
+    "                           above 0, at most 1000000). The sample rate stays as recorded, so\n"
+    "                           with X above 1 the replay's times run ahead of the wall clock:\n"
+    "                           T seconds after the start its newest sample is T * X seconds\n"
+    "                           after its first\n"
     "\n"
     "Packets:\n"
     "  --order native|swapped|little|big\n"
@@ -67,7 +77,7 @@ const char kUsage[] =
     "wildcards '*' and '?' expanded), then the packets of one stream after another in time order,\n"
     "holding the samples with begin <= time <= end, then alert 2 \"request complete\". Requests\n"
     "by sequence number are refused with alert 8. SIGINT or SIGTERM stop the server.\n"
-    "Live streams (--synthetic ...:now) hold only the samples released so far: the\n"
+    "Live streams (--synthetic ...:now, --replay) hold only the samples released so far: the\n"
     "catalogue lists them, the state of health gives their span up to the newest released sample\n"
     "(a stream with none yet is left out), and -3 (newest) means the newest released. A request\n"
     "gets what is released, then every packet as it comes due, with heartbeats on a quiet\n"
@@ -177,6 +187,17 @@ bool setSynthetic(const std::string &, const std::string &val, HalodConfig *c, s
     return true;
 }
 
+bool setSpeed(const std::string &, const std::string &val, HalodConfig *c, std::string *error) {
+    char *end = nullptr;
+    double x = std::strtod(val.c_str(), &end);
+    if (val.empty() || *end != '\0' || !(x > 0) || x > 1e6) {
+        *error = "--speed: expected a factor above 0 and at most 1000000, got '" + val + "'";
+        return false;
+    }
+    c->replaySpeed = x;
+    return true;
+}
+
 bool setOrder(const std::string &, const std::string &val, HalodConfig *c, std::string *error) {
     if (parseOrder(val, &c->swapped))
         return true;
@@ -234,6 +255,12 @@ const std::map<std::string, Setter> &valueOptions() {
              return true;
          }},
         {"--synthetic", setSynthetic},
+        {"--replay",
+         [](const std::string &, const std::string &val, HalodConfig *c, std::string *) {
+             c->replayFiles.push_back(val);
+             return true;
+         }},
+        {"--speed", setSpeed},
         {"--order", setOrder},
         {"--packet-samples",
          numeric(0, 1u << 20, [](HalodConfig *c, uint64_t n) { c->packetSamples = size_t(n); })},
@@ -361,6 +388,10 @@ HalodArgs halodParseArgs(int argc, const char *const *argv, HalodConfig *config,
     }
     if (config->compress16 && !config->int16) {
         *error = "--compress16 needs --int16";
+        return HalodArgs::Error;
+    }
+    if (config->replaySpeed != 1.0 && config->replayFiles.empty()) {
+        *error = "--speed needs --replay";
         return HalodArgs::Error;
     }
     return HalodArgs::Run;

@@ -29,7 +29,9 @@ struct HalodConfig {
     std::string portFile;           ///< where the bound port number is written (halodMain)
     std::vector<std::string> mseedFiles;
     std::vector<HalodSyntheticSpec> synthetic;
-    unsigned maxClients = 64; ///< clients served at once; more get alert 5
+    std::vector<std::string> replayFiles; ///< recordings served as if they were arriving now
+    double replaySpeed = 1.0;             ///< how fast the replays run, times real time
+    unsigned maxClients = 64;             ///< clients served at once; more get alert 5
     /// Longest a client may take for one frame, the wait before it included, so that silent or
     /// trickling clients can't hold a place; also bounds each wait while sending to a client.
     uint32_t timeoutMs = 30000;

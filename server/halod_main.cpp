@@ -35,7 +35,7 @@ int halodMain(int argc, const char *const *argv) {
     case HalodArgs::Run:
         break;
     }
-    if (config.mseedFiles.empty() && config.synthetic.empty())
+    if (config.mseedFiles.empty() && config.synthetic.empty() && config.replayFiles.empty())
         std::fprintf(stderr, "halod: no --mseed or --synthetic data given; serving nothing\n");
 
     HalodServer server(config);

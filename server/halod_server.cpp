@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "server/replay.h"
 #include "server/session.h"
 #include "transport/weft.h"
 
@@ -49,6 +50,11 @@ bool HalodServer::load() {
     streams_.clear();
     warnings_.clear();
     if (!halodLoadMseed(config_.mseedFiles, &streams_, &error_, &warnings_))
+        return false;
+    // The replays' clock starts now, when their streams are made: their first samples come due
+    // within a second of the server's start.
+    if (!halodLoadReplay(config_.replayFiles, config_.replaySpeed, halodWallClock(), &streams_,
+                         &error_, &warnings_))
         return false;
     for (const HalodSyntheticSpec &spec : config_.synthetic)
         if (!halodAddSynthetic(spec, &streams_, &error_))

@@ -25,8 +25,9 @@ public:
     HalodServer(const HalodServer &) = delete;
     HalodServer &operator=(const HalodServer &) = delete;
 
-    /// Reads the miniSEED files and builds the synthetic streams; false with the reason in
-    /// error(). start() calls it when it hasn't run yet.
+    /// Reads the miniSEED files and the recordings to replay and builds the synthetic streams;
+    /// false with the reason in error(). start() calls it when it hasn't run yet. The replays'
+    /// clock starts here.
     bool load();
     /// Starts listening and serving; returns the bound port (the ephemeral one for port 0), or
     /// -1 with the reason in error().

@@ -236,3 +236,33 @@ TEST(Config, LiveSyntheticStreams) {
         EXPECT_NE(error.find(says), std::string::npos) << "message: " << error;
     }
 }
+
+TEST(Config, Replays) {
+    HalodConfig c;
+    std::string error;
+    ASSERT_EQ(parse({"--replay", "a.mseed", "--replay", "b.mseed", "--speed", "2.5"}, &c, &error),
+              HalodArgs::Run)
+        << error;
+    EXPECT_EQ(c.replayFiles, (std::vector<std::string>{"a.mseed", "b.mseed"}));
+    EXPECT_EQ(c.replaySpeed, 2.5);
+    HalodConfig plain;
+    ASSERT_EQ(parse({"--replay", "a.mseed"}, &plain, &error), HalodArgs::Run);
+    EXPECT_EQ(plain.replaySpeed, 1.0);
+
+    const std::vector<std::pair<std::vector<const char *>, const char *>> bad = {
+        {{"--replay", "a.mseed", "--speed", "0"}, "--speed: expected a factor"},
+        {{"--replay", "a.mseed", "--speed", "-2"}, "--speed: expected a factor"},
+        {{"--replay", "a.mseed", "--speed", "2000000"}, "--speed: expected a factor"},
+        {{"--replay", "a.mseed", "--speed", "fast"}, "--speed: expected a factor"},
+        {{"--speed", "2"}, "--speed needs --replay"},
+        {{"--replay"}, "needs a value"},
+    };
+    for (const auto &[args, says] : bad) {
+        std::vector<const char *> argv = {"halod"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        HalodConfig config;
+        EXPECT_EQ(halodParseArgs(int(argv.size()), argv.data(), &config, &error), HalodArgs::Error)
+            << says;
+        EXPECT_NE(error.find(says), std::string::npos) << "message: " << error;
+    }
+}

@@ -68,7 +68,7 @@ TEST(Main, HelpDocumentsTheLiveStreams) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(runMain({"--help"}), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    for (const char *text : {"STA.CHA.LOC:RATE:BEGIN:now"})
+    for (const char *text : {"STA.CHA.LOC:RATE:BEGIN:now", "--replay FILE", "--speed X"})
         EXPECT_NE(out.find(text), std::string::npos) << text;
 }
 
