@@ -1,11 +1,14 @@
 // Filtering as the display does it: integer samples converted to float, one filterSample call
-// each on the current filter, truncated back to integers. The bare cascade runs six second-order
-// sections inline with the band-pass row's coefficients and its state in locals: the baseline the
-// targets are stated against. Every run reports samples per second of CPU time and its ratio to
-// the baseline measured in the same run ("x_bare").
+// each on the current filter, truncated back to integers. The bare cascade is the band-pass
+// row's design written out inline (bench/bare_cascade.h: its two first-order and four
+// second-order sections, coefficients and state in locals): the baseline the targets are stated
+// against. Every run reports samples per second of CPU time and its ratio to the baseline
+// measured in the same run ("x_bare").
 #include "filters/filter.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bare_cascade.h"
 
 #include <chrono>
 #include <cmath>
@@ -52,35 +55,18 @@ void report(benchmark::State &state, std::int64_t total, Clock::duration spent) 
 }
 
 void BM_BareCascade(benchmark::State &state) {
-    FilterHandlePtr h(filterDesign(1.0, 5, 5.0, 5, kInterval));
-    const FILTER_DESIGN &d = *h->design;
-    double b0[6], b1[6], b2[6], a1[6], a2[6];
-    for (int k = 0; k < 6; ++k) {
-        b0[k] = d.b0[k];
-        b1[k] = d.b1[k];
-        b2[k] = d.b2[k];
-        a1[k] = d.a1[k];
-        a2[k] = d.a2[k];
+    FilterHandlePtr h(filterDesign(1.0, 5, 5.0, 5, static_cast<float>(kInterval)));
+    if (!bare::FitsBandPass(*h->design)) {
+        state.SkipWithError("the band-pass design is not the cascade written out");
+        return;
     }
     const auto &in = samples();
     std::int64_t total = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
-        double x1[6] = {}, x2[6] = {}, y1[6] = {}, y2[6] = {};
+        bare::BandPass cascade(*h->design);
         std::int64_t sum = 0;
-        for (std::int32_t s : in) {
-            double x = static_cast<float>(s);
-            for (int k = 0; k < 6; ++k) {
-                const double y =
-                    b0[k] * x + b1[k] * x1[k] + b2[k] * x2[k] + a1[k] * y1[k] + a2[k] * y2[k];
-                x2[k] = x1[k];
-                x1[k] = x;
-                y2[k] = y1[k];
-                y1[k] = y;
-                x = y;
-            }
-            sum += static_cast<std::int32_t>(static_cast<float>(x));
-        }
+        cascade.Run(in.data(), in.size(), [&](float y) { sum += static_cast<std::int32_t>(y); });
         benchmark::DoNotOptimize(sum);
         total += static_cast<std::int64_t>(in.size());
     }
