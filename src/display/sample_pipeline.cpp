@@ -154,22 +154,29 @@ void SampleProcessor::WidenFiltered(const int32_t *p, int32_t n, int32_t &lo, in
         hi = std::max(hi, v);
         i = 1;
     }
-    // The extremes stay in registers across the filter calls, and the inversion test stays out
-    // of the loop: the filter's own latency is all the loop should wait for.
-    auto run = [&](auto negate) {
-        int32_t l = lo, h = hi;
-        for (; i < n; ++i) {
-            float f = float(negate(p[i]));
-            m_filter.Sample(&f);
-            const int32_t v = TruncateSample(f);
+    // The filter runs over blocks of converted samples, its state in registers for a whole
+    // block; the conversions and the extremes around it are loops of their own, without a
+    // branch per sample, and the inversion test stays out of them.
+    constexpr int32_t kBlock = 256;
+    float block[kBlock];
+    int32_t l = lo, h = hi;
+    while (i < n) {
+        const int32_t m = std::min(kBlock, n - i);
+        if (m_invert) {
+            for (int32_t j = 0; j < m; ++j)
+                block[j] = float(NegateSample(p[i + j]));
+        } else {
+            for (int32_t j = 0; j < m; ++j)
+                block[j] = float(p[i + j]);
+        }
+        m_filter.SampleBlock(block, m);
+        for (int32_t j = 0; j < m; ++j) {
+            const int32_t v = TruncateSample(block[j]);
             l = std::min(l, v);
             h = std::max(h, v);
         }
-        lo = l;
-        hi = h;
-    };
-    if (m_invert)
-        run([](int32_t v) { return NegateSample(v); });
-    else
-        run([](int32_t v) { return v; });
+        i += m;
+    }
+    lo = l;
+    hi = h;
 }

@@ -65,6 +65,11 @@ public:
         *x = static_cast<float>(filterRunSections(d, *x) * d.gain);
     }
 
+    /// Filters x[0 .. n) in place, continuing the stream: the values of n calls of Sample, in
+    /// fewer steps for the layouts of the table's designs. Nothing changes when empty or for a
+    /// null x.
+    void SampleBlock(float *x, int n);
+
     /// Releases the design; the filter is empty afterwards.
     void Release() { m_handle.reset(); }
 

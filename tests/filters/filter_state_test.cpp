@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +75,55 @@ TEST(FilterState, CurrentFilterIsSeparateFromOtherFilters) {
     EXPECT_NE(own.Handle(), nullptr);
     own.Release();
     EXPECT_EQ(own.Handle(), nullptr);
+}
+
+std::vector<uint32_t> Bits(const std::vector<float> &v) {
+    std::vector<uint32_t> bits;
+    for (float f : v)
+        bits.push_back(std::bit_cast<uint32_t>(f));
+    return bits;
+}
+
+// Blocks of any length give, bit for bit, what sample after sample gives, for the table's rows
+// (whose layouts run written out), for designs of other layouts, across blocks and single
+// samples in turn, and for inputs from silence to the ends of the sample range.
+TEST(FilterState, BlocksGiveWhatSampleAfterSampleGives) {
+    std::vector<float> in = Wave(3000, 0.031, 0.9);
+    for (size_t i = 1000; i < 1100; ++i)
+        in[i] = 0.0f;
+    in[1500] = 2147483648.0f;
+    in[1501] = -2147483648.0f;
+    std::vector<FILTER_SPEC> rows(kFilterTable, kFilterTable + kFilterCount);
+    rows.push_back({1, "4 LP", 0, {}, 0.0f, 0.0f, 2.0f, 4.0f});
+    rows.push_back({1, "3-2 BP", 0, {}, 0.5f, 3.0f, 8.0f, 2.0f});
+    rows.push_back({1, "none", 0, {}, 0.0f, 0.0f, 0.0f, 0.0f});
+    for (double T : {0.01, 0.025, 1.0}) {
+        for (const FILTER_SPEC &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(T));
+            CFilter single, blocks;
+            single.SelectRow(row, T);
+            blocks.SelectRow(row, T);
+            ASSERT_NE(single.Handle(), nullptr);
+            std::vector<float> one(in), many(in);
+            single.Start(&one[0]);
+            blocks.Start(&many[0]);
+            for (float &x : one)
+                single.Sample(&x);
+            size_t i = 0;
+            for (size_t run = 0; i < many.size(); ++run) {
+                const size_t n = std::min(many.size() - i, size_t(run * 37 % 300));
+                blocks.SampleBlock(&many[i], int(n));
+                i += n;
+                if (i < many.size() && run % 3 == 0)
+                    blocks.Sample(&many[i++]);
+            }
+            EXPECT_EQ(Bits(many), Bits(one));
+        }
+    }
+    CFilter empty;
+    std::vector<float> same(in);
+    empty.SampleBlock(same.data(), int(same.size()));
+    EXPECT_EQ(Bits(same), Bits(in));
 }
 
 } // namespace
