@@ -1,49 +1,77 @@
-// Text lines are built in one buffer per packet: a hundred million samples make a few gigabytes
-// of text, so formatting stays clear of printf.
+// Text lines are formatted into one large buffer that goes out in writes of half a megabyte or
+// more: a hundred million samples make four and a half gigabytes of text, so formatting stays
+// clear of printf and the stream sees few, large writes. Lines of packets that come slowly are
+// written at the first packet a tenth of a second after the last write, so that a reader sees
+// them follow the fetch; on a terminal each packet's lines are written as they come.
 
-#include <charconv>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 #include "cli/cli_text.h"
+#include "cli/sample_lines.h"
 #include "cli/sample_sink.h"
-#include "util/iso_time.h"
 
 namespace {
 
+constexpr size_t kBufferBytes = size_t(1) << 20;
+constexpr size_t kWriteAt = size_t(1) << 19; // a packet that leaves this much buffered writes it
+constexpr std::chrono::milliseconds kWriteAfter{100}; // ... and one this long after the last write
+
+using Clock = std::chrono::steady_clock;
+
 class TextSink : public SampleSink {
 public:
-    explicit TextSink(FILE *out) : out_(out) {}
+    explicit TextSink(FILE *out)
+        : out_(out), eager_(::isatty(::fileno(out)) == 1), buffer_(kBufferBytes) {}
 
     bool write(const VEX_STREAM_NAME &name, double tofs, double interval, const int32_t *samples,
                size_t n) override {
-        const std::string label = cliStreamText(name);
-        line_.clear();
-        char time[UTIL_ISO_TIME_LEN];
-        char value[16];
-        for (size_t i = 0; i < n; ++i) {
-            const size_t tlen = utilFormatIsoTime(tofs + double(i) * interval, time);
-            const auto [end, ec] = std::to_chars(value, value + sizeof value, samples[i]);
-            line_.append(label).append(1, ' ').append(time, tlen).append(1, ' ');
-            line_.append(value, end).append(1, '\n');
+        lines_.setLabel(cliStreamText(name));
+        const size_t room = lines_.room();
+        for (size_t i = 0; i < n;) {
+            size_t fit = (buffer_.size() - used_) / room;
+            if (fit == 0) {
+                if (!flush())
+                    return false;
+                fit = buffer_.size() / room;
+            }
+            const size_t k = std::min(n - i, fit);
+            used_ += lines_.write(tofs, interval, samples, i, k, buffer_.data() + used_);
+            i += k;
         }
-        if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) {
-            error_ = std::string("cannot write the samples: ") + std::strerror(errno);
-            return false;
-        }
-        return true;
+        if (!eager_ && used_ < kWriteAt && Clock::now() - lastWrite_ < kWriteAfter)
+            return true;
+        return writeOut();
     }
 
-    bool finish(bool) override {
-        if (std::fflush(out_) != 0 || std::ferror(out_)) {
-            error_ = std::string("cannot write the samples: ") + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
+    bool finish(bool) override { return writeOut() && (!std::ferror(out_) || failed()); }
 
 private:
+    // The buffer and what the stream still holds of earlier writes, out to the file.
+    bool writeOut() { return flush() && (std::fflush(out_) == 0 || failed()); }
+
+    bool flush() {
+        const size_t n = used_;
+        used_ = 0;
+        lastWrite_ = Clock::now();
+        return std::fwrite(buffer_.data(), 1, n, out_) == n || failed();
+    }
+
+    bool failed() {
+        error_ = std::string("cannot write the samples: ") + std::strerror(errno);
+        return false;
+    }
+
     FILE *out_;
-    std::string line_;
+    bool eager_; ///< out is a terminal
+    std::vector<char> buffer_;
+    size_t used_ = 0; ///< bytes of buffer_ filled
+    Clock::time_point lastWrite_ = Clock::now();
+    CliSampleLines lines_;
 };
 
 } // namespace
