@@ -100,6 +100,64 @@ inline unsigned decodeEnds(const uint8_t *p, uint64_t ends, int32_t *out, size_t
     return start;
 }
 
+#if defined(__SSE2__)
+// Spans of mostly one-byte values, with their continuation bits cont and value ends ends: each run
+// of one-byte values is taken sixteen at a time (the bytes past the run cleared, a difference of
+// 0), then the longer value after it. Samples up to 15 places past the span's values are written
+// and input up to 15 bytes past the span is read. Returns the bytes taken, as decodeEnds does.
+inline unsigned decodeRuns(const uint8_t *p, uint64_t cont, uint64_t ends, int32_t *out, size_t *i,
+                           uint32_t *acc, bool *wide) {
+    const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const unsigned stop = 64 - unsigned(__builtin_clzll(ends)); // past the last end
+    __m128i base = _mm_set1_epi32(int32_t(*acc));
+    size_t k = *i;
+    unsigned at = 0;
+    while (at < stop) {
+        const uint64_t ahead = cont >> at;
+        const unsigned nextLong = ahead == 0 ? 64 : unsigned(__builtin_ctzll(ahead));
+        for (unsigned run = nextLong < stop - at ? nextLong : stop - at; run > 0;) {
+            const unsigned n = run < 16 ? run : 16;
+            const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), iota);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+            base = keoDecodeSingles(_mm_and_si128(bytes, keep), out + k, base);
+            k += n;
+            at += n;
+            run -= n;
+        }
+        if (at >= stop)
+            break;
+        const unsigned last = at + unsigned(__builtin_ctzll(ends >> at));
+        const uint64_t w = load64(p + at);
+        const unsigned extra = last - at;
+        uint32_t mag;
+        if (extra < 4) {
+            mag = shortMagnitude(uint32_t(w), extra);
+        } else {
+            if (((w >> 32) & 0xe0) != 0) {
+                *wide = true;
+                break;
+            }
+            mag = shortMagnitude(uint32_t(w), 3) | uint32_t(w >> 32) << 27;
+        }
+        const uint32_t neg = 0u - uint32_t(w & 1);
+        base = _mm_add_epi32(base, _mm_set1_epi32(int32_t((mag ^ neg) - neg)));
+        out[k++] = _mm_cvtsi128_si32(base);
+        at = last + 1;
+    }
+    *i = k;
+    *acc = uint32_t(_mm_cvtsi128_si32(base));
+    return at;
+}
+#endif
+
+// The bits set in x; the builtin would be a library call where the build has no popcnt.
+inline int bitCount(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return int((x * 0x0101010101010101ull) >> 56);
+}
+
 } // namespace
 
 // Spans of 64 bytes while they last, so that the walk through the values rarely stops, then spans
@@ -112,17 +170,21 @@ bool keoBulkWords(KeoCursor *c, const uint8_t *end, int32_t *out, size_t nsamp) 
     uint32_t acc = c->acc;
     bool wide = false;
     for (size_t span : {kBlock, size_t(16)}) {
-        while (!wide && nsamp - i >= span && size_t(end - p) >= span + 8) {
+        while (!wide && nsamp - i >= span + 16 && size_t(end - p) >= span + 16) {
             uint64_t cont = 0;
             for (size_t k = 0; k < span; k += 16)
                 cont |= uint64_t(continuationBits(p + k)) << k;
 #if defined(__SSE2__)
-            if (span == 16 && cont == 0) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                acc = uint32_t(_mm_cvtsi128_si32(
-                    keoDecodeSingles(bytes, out + i, _mm_set1_epi32(int32_t(acc)))));
-                p += 16;
-                i += 16;
+            if (cont == 0) {
+                // One-byte values only: sixteen at a time.
+                __m128i base = _mm_set1_epi32(int32_t(acc));
+                for (size_t k = 0; k < span; k += 16) {
+                    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+                    base = keoDecodeSingles(bytes, out + i + k, base);
+                }
+                acc = uint32_t(_mm_cvtsi128_si32(base));
+                p += span;
+                i += span;
                 continue;
             }
 #endif
@@ -130,8 +192,12 @@ bool keoBulkWords(KeoCursor *c, const uint8_t *end, int32_t *out, size_t nsamp) 
             const uint64_t ends = ~cont & (span == kBlock ? ~uint64_t(0) : 0xffff);
             wide = ends == 0;
             // Few continuation bits: mostly one-byte values.
-            if (__builtin_popcountll(cont) <= kQuietLimit)
+            if (bitCount(cont) <= kQuietLimit)
+#if defined(__SSE2__)
+                p += decodeRuns(p, cont, ends, out, &i, &acc, &wide);
+#else
                 p += decodeEnds<true>(p, ends, out, &i, &acc, &wide);
+#endif
             else
                 p += decodeEnds<false>(p, ends, out, &i, &acc, &wide);
         }

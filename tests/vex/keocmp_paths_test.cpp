@@ -101,28 +101,33 @@ void appendValue(std::vector<uint8_t> *out, unsigned len, std::mt19937 &rng) {
 }
 
 // A stream of n values whose widths are drawn from the widths whose bit is set in mix (bit 0:
-// one byte ... bit 4: five bytes).
-std::vector<uint8_t> randomStream(unsigned mix, size_t n, std::mt19937 &rng) {
+// one byte ... bit 4: five bytes). A quiet stream has a one-byte value in seven places of eight,
+// as a quiet seismogram has, and a width of the mix in the others.
+std::vector<uint8_t> randomStream(unsigned mix, size_t n, std::mt19937 &rng, bool quiet = false) {
     std::vector<unsigned> widths;
     for (unsigned w = 1; w <= 5; ++w)
         if (mix >> (w - 1) & 1)
             widths.push_back(w);
     std::uniform_int_distribution<size_t> pick(0, widths.size() - 1);
+    std::uniform_int_distribution<int> eighth(0, 7);
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < n; ++i)
-        appendValue(&bytes, widths[pick(rng)], rng);
+        appendValue(&bytes, quiet && eighth(rng) != 0 ? 1 : widths[pick(rng)], rng);
     return bytes;
 }
 
 TEST(KeocmpPaths, LongRandomStreamsAtEveryMixOfWidths) {
     std::mt19937 rng(14);
-    for (unsigned mix = 1; mix < 32; ++mix) {
-        const size_t n = 5000;
-        const std::vector<uint8_t> bytes = randomStream(mix, n, rng);
-        for (size_t nsamp : {n, n - 1, n - 17, n / 2})
-            expectSameAsReference(bytes, bytes.size(), nsamp, "mix " + std::to_string(mix));
-        if (HasFatalFailure())
-            return;
+    for (bool quiet : {false, true}) {
+        for (unsigned mix = 1; mix < 32; ++mix) {
+            const size_t n = 5000;
+            const std::vector<uint8_t> bytes = randomStream(mix, n, rng, quiet);
+            const std::string what = "mix " + std::to_string(mix) + (quiet ? ", quiet" : "");
+            for (size_t nsamp : {n, n - 1, n - 17, n / 2})
+                expectSameAsReference(bytes, bytes.size(), nsamp, what);
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
 
@@ -130,17 +135,19 @@ TEST(KeocmpPaths, LongRandomStreamsAtEveryMixOfWidths) {
 // blocks, in their last windows and in the exact loop.
 TEST(KeocmpPaths, EveryTruncationAndBufferEnd) {
     std::mt19937 rng(140);
-    for (unsigned mix = 1; mix < 32; ++mix) {
-        const size_t n = 90;
-        const std::vector<uint8_t> bytes = randomStream(mix, n, rng);
-        const std::string what = "mix " + std::to_string(mix);
-        for (size_t len = 0; len <= bytes.size(); ++len)
-            for (size_t nsamp : {n + 1, n, n - 1, n - 16, n / 2})
-                expectSameAsReference(bytes, len, nsamp, what);
-        for (size_t nsamp = 0; nsamp <= n; ++nsamp)
-            expectSameAsReference(bytes, bytes.size(), nsamp, what);
-        if (HasFatalFailure())
-            return;
+    for (bool quiet : {false, true}) {
+        for (unsigned mix = 1; mix < 32; ++mix) {
+            const size_t n = quiet ? 200 : 90;
+            const std::vector<uint8_t> bytes = randomStream(mix, n, rng, quiet);
+            const std::string what = "mix " + std::to_string(mix) + (quiet ? ", quiet" : "");
+            for (size_t len = 0; len <= bytes.size(); ++len)
+                for (size_t nsamp : {n + 1, n, n - 1, n - 16, n / 2})
+                    expectSameAsReference(bytes, len, nsamp, what);
+            for (size_t nsamp = 0; nsamp <= n; ++nsamp)
+                expectSameAsReference(bytes, bytes.size(), nsamp, what);
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
 
