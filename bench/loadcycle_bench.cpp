@@ -5,11 +5,23 @@
 // Baseline, in the same run: the same number of bytes sent over a plain loopback TCP connection
 // in 32 KiB writes and read with recv into a 32 KiB buffer.
 //
-// Targets: <= 1.0 s wall per fetch; peak memory <= 4.3 bytes per sample + 64 MB. The fetch runs
-// cold (a new model whose sample storage is faulted in for the first time) and warm (the same
-// model reloading, its storage reused). Peak memory is the rise of the process's high-water
-// mark (VmHWM, reset through /proc/self/clear_refs) over its resident size before the fetch;
-// the server runs in the same process, so its buffers count too.
+// Targets: <= 1.0 s wall per fetch; peak memory <= 4.3 bytes per sample + 64 MB; a cold fetch
+// <= 1.2x a warm one. BM_FetchColdThenWarm gives each iteration a new model: its first fetch is
+// cold (sample storage the process never touched), its second warm (the same window again, the
+// storage reused), and the cold_x_warm counters are their ratios: wall time, the process's CPU
+// time (the in-process server's included) and the CPU time of the thread that reads and files
+// the packets. BM_FetchWarm is one model reloading over and over.
+//
+// Memory freed shortly before comes back from the kernel still backed and flatters a cold fetch:
+// on a virtual machine whose free memory is handed back to the host (free page reporting), that
+// happens in passes some seconds after the free, and memory the host took back costs far more to
+// fault in again. So the cold models are kept until the end of the run, and before each cold
+// fetch the bench waits (untimed) until the kernel has stopped handing memory back, as it has
+// when a user starts a load long after anything large was freed.
+//
+// Peak memory is the rise of the process's high-water mark (VmHWM, reset through
+// /proc/self/clear_refs) over its resident size before the fetch; the server runs in the same
+// process, so its buffers count too.
 
 #include <benchmark/benchmark.h>
 
@@ -111,9 +123,35 @@ bool ResetPeak() {
     return bool(out);
 }
 
+// Waits until the kernel's count of memory handed back to the host has not moved for a few
+// seconds (at most a minute); returns at once where the kernel does not report free memory.
+void SettleFreedMemory() {
+    const char *path = "/sys/module/page_reporting/parameters/reported_kib";
+    auto read = [path] {
+        std::ifstream in(path);
+        long long kib = -1;
+        in >> kib;
+        return kib;
+    };
+    long long last = read();
+    if (last < 0)
+        return;
+    const auto giveUp = Clock::now() + std::chrono::minutes(1);
+    auto stillSince = Clock::now();
+    while (Clock::now() - stillSince < std::chrono::milliseconds(4500) && Clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        long long now = read();
+        if (now != last) {
+            last = now;
+            stillSince = Clock::now();
+        }
+    }
+}
+
 struct FetchResult {
     double seconds = 0;
-    double cpuSeconds = 0; // user + system time of every thread, the server's included
+    double cpuSeconds = 0;       // user + system time of every thread, the server's included
+    double readerCpuSeconds = 0; // the load cycle's thread reading and filing the packets
     long pageFaults = 0;
     uint64_t samples = 0;
     uint64_t bytes = 0;
@@ -142,6 +180,7 @@ FetchResult Fetch(CTraceModel &model) {
     r.end = model.GetLastLoadEnd();
     LoadProgress p = model.GetLoadProgress();
     r.samples = p.samples;
+    r.readerCpuSeconds = p.readerCpuSeconds;
     r.bytes = p.bytes;
     if (peak && before > 0)
         r.peakBytes = double(StatusKiB("VmHWM") - before) * 1024.0;
@@ -230,6 +269,7 @@ void Report(benchmark::State &state, const FetchResult &r) {
         state.SkipWithError("the fetch did not bring every sample");
     state.counters["wall_s"] = r.seconds;
     state.counters["cpu_s"] = r.cpuSeconds;
+    state.counters["reader_cpu_s"] = r.readerCpuSeconds;
     state.counters["page_faults"] = double(r.pageFaults);
     state.counters["Msamples_per_s"] = double(r.samples) / r.seconds / 1e6;
     state.counters["peak_MB"] = r.peakBytes / 1e6;
@@ -239,15 +279,23 @@ void Report(benchmark::State &state, const FetchResult &r) {
         state.counters["x_loopback"] = r.seconds / g_baselineSeconds;
 }
 
-void BM_FetchCold(benchmark::State &state) {
+void BM_FetchColdThenWarm(benchmark::State &state) {
     FetchBytes();
+    static std::vector<std::unique_ptr<CTraceModel>> kept; // see the head of the file
     for (auto _ : state) {
-        auto model = std::make_unique<CTraceModel>();
-        Prepare(*model);
-        Report(state, Fetch(*model));
-        state.PauseTiming();
-        model.reset();
-        state.ResumeTiming();
+        kept.push_back(std::make_unique<CTraceModel>());
+        CTraceModel &model = *kept.back();
+        Prepare(model);
+        SettleFreedMemory(); // not timed: the iteration's time is the cold fetch's
+        const FetchResult cold = Fetch(model);
+        const FetchResult warm = Fetch(model);
+        Report(state, cold);
+        state.counters["warm_wall_s"] = warm.seconds;
+        state.counters["warm_cpu_s"] = warm.cpuSeconds;
+        state.counters["warm_reader_cpu_s"] = warm.readerCpuSeconds;
+        state.counters["cold_x_warm_wall"] = cold.seconds / warm.seconds;
+        state.counters["cold_x_warm_cpu"] = cold.cpuSeconds / warm.cpuSeconds;
+        state.counters["cold_x_warm_reader_cpu"] = cold.readerCpuSeconds / warm.readerCpuSeconds;
     }
 }
 
@@ -263,7 +311,7 @@ void BM_FetchWarm(benchmark::State &state) {
 
 // The baseline runs first so that the fetches can report their ratio to it.
 BENCHMARK(BM_LoopbackBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FetchCold)
+BENCHMARK(BM_FetchColdThenWarm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <system_error>
 
@@ -15,6 +16,12 @@ using Clock = std::chrono::steady_clock;
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
+}
+
+int64_t ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 bool Displayable(const VEX_GENERIC_TS *packet) {
@@ -101,10 +108,12 @@ LoadProgress CLoadCycle::Progress() const {
     p.dropped = m_dropped.load(std::memory_order_relaxed);
     p.bytes = m_bytes.load(std::memory_order_relaxed);
     int64_t start = m_startNs.load();
-    if (p.finished)
+    if (p.finished) {
         p.seconds = double(m_elapsedNs.load()) * 1e-9;
-    else if (start != 0)
+        p.readerCpuSeconds = double(m_readerCpuNs.load()) * 1e-9;
+    } else if (start != 0) {
         p.seconds = double(NowNs() - start) * 1e-9;
+    }
     std::lock_guard<std::mutex> guard(m_attemptLock);
     p.attempt = m_attemptText;
     p.failedAttempts = m_failedAttempts;
@@ -171,7 +180,9 @@ void CLoadCycle::HandBack(bool keepSegments) {
 }
 
 void CLoadCycle::Run() {
+    const int64_t cpu0 = ThreadCpuNs();
     LoadEnd end = Fetch();
+    m_readerCpuNs.store(ThreadCpuNs() - cpu0);
     m_elapsedNs.store(NowNs() - m_startNs.load());
     m_end.store(end, std::memory_order_release);
     {

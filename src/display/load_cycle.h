@@ -71,6 +71,8 @@ struct LoadProgress {
     uint64_t dropped = 0; ///< packets dropped: other data types, no matching trace, no memory
     uint64_t bytes = 0;   ///< bytes of the packet frames received, as they came over the wire
     double seconds = 0.0; ///< since Start, up to the end of the fetch
+    /// CPU time of the thread that read and filed the packets, once finished (0 before).
+    double readerCpuSeconds = 0.0;
     bool finished = false;
     /// The latest failed connection attempt since a packet last arrived, as the user reads it
     /// ("connection refused by host:port, retrying in 10 s, attempt 3"); empty when none.
@@ -149,6 +151,7 @@ private:
     std::atomic<uint64_t> m_bytes{0};
     std::atomic<int64_t> m_startNs{0}; // steady clock; 0 until Start
     std::atomic<int64_t> m_elapsedNs{0};
+    std::atomic<int64_t> m_readerCpuNs{0}; // written by the worker before Finished
     bool m_handedBack = false;
     // Written by the worker before Finished, read after it.
     std::string m_noConnectionReason;

@@ -104,6 +104,7 @@ TEST_F(LoadCycle, SelectionLoadsEverySampleOfTheViewIntoItsTrace) {
     EXPECT_TRUE(progress.finished);
     EXPECT_EQ(progress.samples, expectBhz.size() + expectHhz.size());
     EXPECT_EQ(progress.packets, bhz.m_segments.size() + hhz.m_segments.size());
+    EXPECT_GT(progress.readerCpuSeconds, 0.0);
     EXPECT_GT(progress.bytes, (64 + 24) * progress.packets); // headers plus keocmp data
     EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10000"}));
 }
