@@ -14,8 +14,8 @@ size_t RoundUp(size_t bytes, size_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
-// Maps bytes (a multiple of kHugePage) at a kHugePage boundary, so the kernel can back the whole
-// block with huge pages; nullptr when the kernel refuses.
+// Maps bytes (a multiple of kHugePage) at a kHugePage boundary, in small pages (see the header);
+// nullptr when the kernel refuses.
 void *MapAligned(size_t bytes) {
     size_t span = bytes + kHugePage;
     void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -28,8 +28,8 @@ void *MapAligned(size_t bytes) {
     uintptr_t tail = aligned + bytes;
     if (start + span > tail)
         munmap(reinterpret_cast<void *>(tail), start + span - tail);
-    // Only a hint: without transparent huge pages the block still works with small pages.
-    madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+    // Where transparent huge pages are on for every mapping, this keeps the block out of them.
+    madvise(reinterpret_cast<void *>(aligned), bytes, MADV_NOHUGEPAGE);
     return reinterpret_cast<void *>(aligned);
 }
 
@@ -57,6 +57,10 @@ bool SampleArena::AddBlock(size_t minSamples) {
     size_t bytes = m_blockBytes;
     if (minSamples * sizeof(int32_t) > bytes)
         bytes = RoundUp(minSamples * sizeof(int32_t), kHugePage);
+    return MapBlock(bytes);
+}
+
+bool SampleArena::MapBlock(size_t bytes) {
     size_t mapped = MappedBytes();
     if (bytes > m_limitBytes || mapped > m_limitBytes - bytes)
         return false;
@@ -92,6 +96,28 @@ int32_t *SampleArena::Allocate(size_t count) {
     m_current = m_blocks.size() - 1;
     m_used = count;
     return m_blocks[m_current].base;
+}
+
+size_t SampleArena::Room() const {
+    size_t room = 0;
+    for (size_t b = m_current; b < m_blocks.size(); ++b)
+        room += m_blocks[b].capacity;
+    if (m_current < m_blocks.size())
+        room -= m_used;
+    return room;
+}
+
+SampleSpan SampleArena::Reserve(size_t count) {
+    const size_t room = Room();
+    if (count <= room)
+        return {};
+    const size_t shortfall = count - room;
+    if (shortfall > (SIZE_MAX - kHugePage) / sizeof(int32_t) / 2)
+        return {};
+    const size_t bytes = RoundUp(shortfall * sizeof(int32_t), kHugePage);
+    if (!MapBlock(bytes))
+        return {};
+    return {m_blocks.back().base, m_blocks.back().capacity};
 }
 
 void SampleArena::Reset() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,81 @@ TEST(SampleArena, LimitRefusesNewBlocksButKeepsServingTheCurrentOne) {
     EXPECT_EQ(arena.Allocate(SIZE_MAX / 2), nullptr);
     arena.Reset();
     EXPECT_NE(arena.Allocate(kBlockSamples), nullptr);
+}
+
+// Runs of sizes that do not divide the block, totalling count.
+std::vector<size_t> RunSizes(size_t count) {
+    std::vector<size_t> sizes;
+    for (size_t i = 0; count > 0; ++i) {
+        size_t n = std::min(count, 3000 + (i * 7919) % 30000);
+        sizes.push_back(n);
+        count -= n;
+    }
+    return sizes;
+}
+
+TEST(SampleArena, ReservedRoomTakesTheRunsWithoutANewBlock) {
+    SampleArena arena(kBlock);
+    const size_t count = 3 * kBlockSamples + 5;
+    SampleSpan fresh = arena.Reserve(count);
+    ASSERT_NE(fresh.begin, nullptr);
+    EXPECT_EQ(fresh.count, 4 * kBlockSamples); // rounded up to whole 2 MiB
+    EXPECT_EQ(arena.BlockCount(), 1u);
+    EXPECT_EQ(arena.Room(), fresh.count);
+    for (size_t n : RunSizes(count)) {
+        int32_t *run = arena.Allocate(n);
+        ASSERT_NE(run, nullptr);
+        EXPECT_GE(run, fresh.begin);
+        EXPECT_LE(run + n, fresh.begin + fresh.count);
+        run[0] = run[n - 1] = 7;
+    }
+    EXPECT_EQ(arena.BlockCount(), 1u);
+    EXPECT_EQ(arena.Room(), fresh.count - count);
+    EXPECT_EQ(arena.Reserve(0).begin, nullptr);
+}
+
+TEST(SampleArena, ReserveMapsOnlyWhatTheKeptBlocksLack) {
+    SampleArena arena(kBlock);
+    for (int i = 0; i < 10; ++i) // 2.5 blocks in 3
+        ASSERT_NE(arena.Allocate(kBlockSamples / 4), nullptr);
+    arena.Reset();
+    // A reload of the same window: the kept blocks hold it.
+    SampleSpan none = arena.Reserve(3 * kBlockSamples);
+    EXPECT_EQ(none.begin, nullptr);
+    EXPECT_EQ(none.count, 0u);
+    EXPECT_EQ(arena.BlockCount(), 3u);
+    // A longer one: one block for the shortfall, filled after the kept ones.
+    ASSERT_NE(arena.Allocate(kBlockSamples / 2), nullptr);
+    SampleSpan fresh = arena.Reserve(4 * kBlockSamples);
+    ASSERT_NE(fresh.begin, nullptr);
+    EXPECT_EQ(fresh.count, 2 * kBlockSamples); // 1.5 blocks short, rounded up
+    EXPECT_EQ(arena.BlockCount(), 4u);
+    EXPECT_EQ(arena.Room(), 4 * kBlockSamples + kBlockSamples / 2);
+    // The kept blocks take runs first (whole-block runs skip the rest of block 0), then the new.
+    int32_t *kept1 = arena.Allocate(kBlockSamples);
+    int32_t *kept2 = arena.Allocate(kBlockSamples);
+    EXPECT_TRUE(kept1 && kept2 && kept1 != fresh.begin && kept2 != fresh.begin);
+    EXPECT_EQ(arena.Allocate(kBlockSamples), fresh.begin);
+}
+
+TEST(SampleArena, ReserveStaysWithinTheLimit) {
+    SampleArena arena(kBlock, 2 * kBlock);
+    EXPECT_EQ(arena.Reserve(2 * kBlockSamples + 1).begin, nullptr);
+    EXPECT_EQ(arena.MappedBytes(), 0u);
+    EXPECT_EQ(arena.Reserve(SIZE_MAX).begin, nullptr);
+    ASSERT_NE(arena.Reserve(2 * kBlockSamples).begin, nullptr);
+    EXPECT_EQ(arena.MappedBytes(), 2 * kBlock);
+    EXPECT_NE(arena.Allocate(2 * kBlockSamples), nullptr);
+    EXPECT_EQ(arena.Allocate(1), nullptr);
+}
+
+TEST(SampleArena, AReservationTheLoadDidNotReachGoesBackAtReset) {
+    SampleArena arena(kBlock);
+    ASSERT_NE(arena.Allocate(10), nullptr);
+    ASSERT_NE(arena.Reserve(2 * kBlockSamples).begin, nullptr);
+    EXPECT_EQ(arena.BlockCount(), 2u);
+    arena.Reset();
+    EXPECT_EQ(arena.BlockCount(), 1u);
 }
 
 TEST(SampleArena, BlocksAreHugePageAligned) {
