@@ -1,8 +1,9 @@
-// miniSEED output through libmseed. Each stream keeps a trace group; libmseed merges a packet
-// into the trace it continues (within half a sample) or starts a new trace after a gap. Full
-// records are packed as samples accumulate, so memory stays bounded however long the fetch;
-// finish packs the rest. Steim-2 stores differences of at most 30 bits: a stream whose samples
-// jump further is flushed and continues in int32 records.
+// miniSEED output through libmseed. Each stream keeps its traces (CliMseedTraces): libmseed
+// merges a packet into the trace it continues (within half a sample) or starts a new trace after
+// a gap. Full records are packed as samples accumulate, so memory stays bounded however long the
+// fetch; finish packs the rest. The records of one packing go out in one write. Steim-2 stores
+// differences of at most 30 bits: a stream whose samples jump further is flushed and continues
+// in int32 records.
 
 #include <cerrno>
 #include <cmath>
@@ -11,23 +12,19 @@
 #include <vector>
 
 #include "cli/cli_text.h"
+#include "cli/mseed_traces.h"
 #include "cli/output_file.h"
 #include "cli/sample_sink.h"
 
 namespace {
 
-constexpr int64_t kPackEvery = 1 << 16; // samples buffered per stream before packing
+constexpr int64_t kPackEvery = 1 << 16; // samples held per stream before packing
 constexpr int64_t kSteim2Max = (int64_t(1) << 29) - 1;
 constexpr int64_t kSteim2Min = -(int64_t(1) << 29);
 
-struct GroupFree {
-    void operator()(MSTraceGroup *g) const { mst_freegroup(&g); }
-};
-using GroupPtr = std::unique_ptr<MSTraceGroup, GroupFree>;
-
 struct MsrFree {
     void operator()(MSRecord *m) const {
-        m->datasamples = nullptr; // borrowed from the caller
+        m->datasamples = nullptr;
         msr_free(&m);
     }
 };
@@ -35,11 +32,12 @@ using MsrPtr = std::unique_ptr<MSRecord, MsrFree>;
 
 struct StreamOut {
     VEX_STREAM_NAME name;
-    GroupPtr group;
-    int encoding = DE_STEIM2;
+    std::string label; ///< cliStreamText of name
+    MsrPtr packet;     ///< the stream's names, filled in with each packet's span
+    CliMseedTraces traces;
+    int8_t encoding = DE_STEIM2;
     bool haveLast = false;
     int32_t last = 0;
-    int64_t buffered = 0;
 };
 
 void copyField(char *dst, const char *src) {
@@ -68,36 +66,29 @@ public:
                size_t n) override {
         if (n == 0)
             return true;
-        StreamOut &s = stream(name);
-        if (s.encoding == DE_STEIM2 && !fitsSteim2(s, samples, n)) {
-            if (!pack(s, true))
+        StreamOut *s = stream(name);
+        if (s != nullptr && s->encoding == DE_STEIM2 && !fitsSteim2(*s, samples, n)) {
+            if (!pack(*s, true))
                 return false;
-            s.group.reset(mst_initgroup(nullptr));
-            s.encoding = DE_INT32;
+            s->traces = CliMseedTraces();
+            s->encoding = DE_INT32;
         }
-        MsrPtr msr(msr_init(nullptr));
-        if (!msr || !s.group) {
+        if (s == nullptr || !s->traces.ready()) {
             error_ = "out of memory";
             return false;
         }
-        copyField(msr->station, name.sta);
-        copyField(msr->channel, name.chn);
-        copyField(msr->location, name.loc);
-        msr->dataquality = 'D';
+        MSRecord *msr = s->packet.get();
         msr->starttime = hptime_t(std::llround(tofs * HPTMODULUS));
         msr->samprate = std::isfinite(interval) && interval > 0 ? 1.0 / interval : 0.0;
-        msr->datasamples = const_cast<int32_t *>(samples);
         msr->numsamples = int64_t(n);
         msr->samplecnt = int64_t(n);
-        msr->sampletype = 'i';
-        if (mst_addmsrtogroup(s.group.get(), msr.get(), 0, -1.0, -1.0) == nullptr) {
-            error_ = "cannot add the samples of " + cliStreamText(name) + " to a trace";
+        if (!s->traces.add(msr, samples)) {
+            error_ = "cannot add the samples of " + s->label + " to a trace";
             return false;
         }
-        s.haveLast = true;
-        s.last = samples[n - 1];
-        s.buffered += int64_t(n);
-        return s.buffered < kPackEvery || pack(s, false);
+        s->haveLast = true;
+        s->last = samples[n - 1];
+        return s->traces.held() < kPackEvery || pack(*s, false);
     }
 
     bool finish(bool complete) override {
@@ -120,15 +111,24 @@ public:
     }
 
 private:
-    StreamOut &stream(const VEX_STREAM_NAME &name) {
+    StreamOut *stream(const VEX_STREAM_NAME &name) {
         for (StreamOut &s : streams_)
             if (vexStreamMatch(&s.name, &name))
-                return s;
+                return &s;
+        MsrPtr packet(msr_init(nullptr));
+        if (!packet)
+            return nullptr;
+        copyField(packet->station, name.sta);
+        copyField(packet->channel, name.chn);
+        copyField(packet->location, name.loc);
+        packet->dataquality = 'D';
+        packet->sampletype = 'i';
         StreamOut &s = streams_.emplace_back();
         s.name = name;
-        s.group.reset(mst_initgroup(nullptr));
-        s.encoding = encoding_;
-        return s;
+        s.label = cliStreamText(name);
+        s.packet = std::move(packet);
+        s.encoding = int8_t(encoding_);
+        return &s;
     }
 
     static bool fitsSteim2(const StreamOut &s, const int32_t *samples, size_t n) {
@@ -144,49 +144,17 @@ private:
 
     static void onRecord(char *record, int length, void *self) {
         auto *sink = static_cast<MseedSink *>(self);
-        if (std::fwrite(record, 1, size_t(length), sink->fp_) != size_t(length))
-            sink->writeFailed_ = true;
+        sink->packed_.insert(sink->packed_.end(), record, record + length);
         ++sink->records_;
     }
 
-    // Packs each trace through a template record that carries blockette 1001, so that start
-    // times keep their microseconds (the plain header holds tenths of milliseconds).
+    // Packs the stream's traces and writes their records.
     bool pack(StreamOut &s, bool flush) {
-        if (!s.group)
-            return true;
-        s.buffered = 0;
-        for (MSTrace *t = s.group->traces; t != nullptr; t = t->next) {
-            if (t->numsamples > 0 && !packTrace(s, t, flush))
-                return false;
-            s.buffered += t->numsamples;
-        }
-        return true;
-    }
-
-    bool packTrace(const StreamOut &s, MSTrace *t, bool flush) {
-        MsrPtr tmpl(msr_init(nullptr));
-        blkt_1001_s b1001 = {};
-        if (!tmpl || msr_addblockette(tmpl.get(), reinterpret_cast<char *>(&b1001), sizeof b1001,
-                                      1001, 0) == nullptr) {
-            error_ = "out of memory";
+        packed_.clear();
+        if (!s.traces.pack(recordLength_, s.encoding, flush, &MseedSink::onRecord, this, s.label,
+                           &error_))
             return false;
-        }
-        std::memcpy(tmpl->network, t->network, sizeof tmpl->network);
-        std::memcpy(tmpl->station, t->station, sizeof tmpl->station);
-        std::memcpy(tmpl->location, t->location, sizeof tmpl->location);
-        std::memcpy(tmpl->channel, t->channel, sizeof tmpl->channel);
-        tmpl->dataquality = t->dataquality;
-        tmpl->starttime = t->starttime;
-        tmpl->samprate = t->samprate;
-        tmpl->sampletype = t->sampletype;
-        int64_t packed = 0;
-        const int rc = mst_pack(t, &MseedSink::onRecord, this, recordLength_, int8_t(s.encoding), 1,
-                                &packed, flush ? 1 : 0, 0, tmpl.get());
-        if (rc < 0) {
-            error_ = "cannot pack the samples of " + cliStreamText(s.name) + " into records";
-            return false;
-        }
-        if (writeFailed_) {
+        if (std::fwrite(packed_.data(), 1, packed_.size(), fp_) != packed_.size()) {
             error_ = "cannot write " + path_ + ": " + std::strerror(errno);
             return false;
         }
@@ -199,8 +167,8 @@ private:
     int recordLength_;
     int encoding_;
     std::vector<StreamOut> streams_;
+    std::vector<char> packed_; ///< the records of the packing under way
     uint64_t records_ = 0;
-    bool writeFailed_ = false;
 };
 
 } // namespace
