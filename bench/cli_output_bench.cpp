@@ -14,13 +14,17 @@
 //   x_write                              text time / plain write time (1: costs only the write)
 //   bytes_per_sample                     length of the text per sample
 //
-// BM_Mseed/<minutes>/<encoding> writes records of 4096 bytes through cliMseedSink to a file on
-// /dev/shm (encoding 0: Steim-2, 1: int32) and, in the same iteration, packs the same samples
+// BM_Mseed/<minutes>/<encoding> writes records of 4096 bytes through cliMseedSink to a new file
+// on /dev/shm (encoding 0: Steim-2, 1: int32) and, in the same iteration, packs the same samples
 // with libmseed alone (msr_pack of each channel's samples in one buffer, the same template with
-// blockette 1001, records counted and dropped):
+// blockette 1001, records counted and dropped), then writes as many bytes to a new file:
 //   Msamples_per_s, cpu_Msamples_per_s           the sink, over wall and CPU time
 //   pack_Msamples_per_s, pack_cpu_Msamples_per_s libmseed's packing alone
 //   x_pack, x_pack_cpu                           sink time / packing time (target <= 1.5)
+//   x_pack_write                                 sink time / (packing + writing the file): 1
+//                                                would mean the sink costs no more than the
+//                                                packing and the kernel's writing of a new file
+//   bytes_per_sample                             size of the records per sample
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +35,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <libmseed.h>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -145,9 +150,8 @@ FILE *openTarget(TextTarget target) {
     return nullptr;
 }
 
-// bytes written in 1 MiB writes to the target, as the sink's stream is opened.
-bool plainWrite(TextTarget target, uint64_t bytes, const std::vector<char> &chunk) {
-    FILE *f = openTarget(target);
+// bytes written to f in 1 MiB writes; f is closed.
+bool plainWrite(FILE *f, uint64_t bytes, const std::vector<char> &chunk) {
     if (f == nullptr)
         return false;
     bool ok = true;
@@ -194,7 +198,7 @@ void BM_Text(benchmark::State &state) {
         state.SetIterationTime(s.wall);
         text.wall += s.wall;
         text.cpu += s.cpu;
-        const Span p = timed([&] { ok = plainWrite(target, bytes, chunk); });
+        const Span p = timed([&] { ok = plainWrite(openTarget(target), bytes, chunk); });
         plain.wall += p.wall;
         plain.cpu += p.cpu;
     }
@@ -254,10 +258,13 @@ bool packChannel(const Channel &ch, int8_t encoding, PackCount *count) {
 void BM_Mseed(benchmark::State &state) {
     const Workload w = makeWorkload(int(state.range(0)));
     const bool steim2 = state.range(1) == 0;
-    Span sinkTime, packTime;
+    const std::vector<char> chunk(kWriteChunk, 'x');
+    Span sinkTime, packTime, writeTime;
+    uint64_t bytes = 0;
     for (auto _ : state) {
         std::string error;
         bool ok = true;
+        ::unlink(kMseedPath); // a new file, not one replaced: freeing its pages is not writing
         const Span s = timed([&] {
             std::unique_ptr<SampleSink> sink = cliMseedSink(
                 kMseedPath, 4096, steim2 ? CliEncoding::Steim2 : CliEncoding::Int32, &error);
@@ -281,6 +288,11 @@ void BM_Mseed(benchmark::State &state) {
         }
         packTime.wall += p.wall;
         packTime.cpu += p.cpu;
+        bytes = count.bytes;
+        ::unlink(kMseedPath);
+        const Span f = timed([&] { ok = plainWrite(std::fopen(kMseedPath, "wb"), bytes, chunk); });
+        writeTime.wall += f.wall;
+        writeTime.cpu += f.cpu;
     }
     ::unlink(kMseedPath);
     if (sinkTime.wall <= 0)
@@ -292,6 +304,8 @@ void BM_Mseed(benchmark::State &state) {
     state.counters["pack_cpu_Msamples_per_s"] = samples / packTime.cpu / 1e6;
     state.counters["x_pack"] = sinkTime.wall / packTime.wall;
     state.counters["x_pack_cpu"] = sinkTime.cpu / packTime.cpu;
+    state.counters["x_pack_write"] = sinkTime.wall / (packTime.wall + writeTime.wall);
+    state.counters["bytes_per_sample"] = double(bytes) / double(w.samples);
 }
 
 } // namespace
@@ -307,4 +321,15 @@ BENCHMARK(BM_Mseed)
     ->UseManualTime()
     ->Iterations(5);
 
-BENCHMARK_MAIN();
+// glibc maps large blocks of their own and raises that threshold when one is freed, so from the
+// second iteration on the traces' buffers would come from the heap as they never do in a fetch,
+// whose sink frees nothing large until it is done. The threshold stays at its first value.
+int main(int argc, char **argv) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
