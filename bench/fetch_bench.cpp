@@ -1,8 +1,13 @@
 // End-to-end fetch: the VEX client asks halod (in-process, loopback) for 12 channels of
-// synthetic 100 samples/s data, keocmp-compressed, and copies every decoded sample into memory
-// that was allocated and touched beforehand, as the load cycle does with its reused arena.
-// BM_Fetch/12/24 is the target workload (12 x 100 sps x 24 h, about 104 M samples, <= 1.0 s);
-// BM_Fetch/12/1 is a small variant (--benchmark_filter=BM_Fetch/12/1).
+// 100 samples/s data, keocmp-compressed, and copies every decoded sample into memory that was
+// allocated and touched beforehand, as the load cycle does with its reused arena.
+// BM_Fetch/12/24 is the target workload (12 x 100 sps x 24 h, about 104 M samples, <= 1.0 s) on
+// halod's synthetic streams; BM_Fetch/12/1 is a small variant (--benchmark_filter=BM_Fetch/12/1).
+// BM_FetchSet/SET/12/HOURS fetches the same shape of data made of the decoding benchmarks' sample
+// sets (sample_sets.h): the seismograms of noise sigma 24, 48 and 96 and the COLA recording played
+// forwards and backwards to fill the span, each channel the same samples. The bench writes them
+// into a miniSEED file in $TMPDIR (or /tmp) that halod serves as it serves any, and removes it
+// once halod has read it.
 //
 // In the same iteration the same number of bytes is pushed through a plain loopback socket (one
 // thread sending 32 KiB writes, one receiving 32 KiB reads), so that the fetch can be read as a
@@ -19,7 +24,10 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
@@ -29,7 +37,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sample_sets.h"
 #include "server/halod_server.h"
+#include "steim2_records.h"
 #include "vex/vex.h"
 
 namespace {
@@ -174,15 +184,14 @@ double socketTransfer(uint64_t bytes) {
     return received == bytes ? seconds : -1;
 }
 
-void BM_Fetch(benchmark::State &state) {
-    const int channels = int(state.range(0));
-    const double seconds = double(state.range(1)) * 3600.0;
-    HalodServer server(config(channels, seconds));
+// Fetches every stream the server serves, once per iteration, and reports the counters above.
+void measureFetch(benchmark::State &state, HalodServer &server, double seconds) {
     const int port = server.start();
     if (port < 0) {
         state.SkipWithError(server.error().c_str());
         return;
     }
+    const int channels = int(server.streams().size());
     std::vector<Channel> dest(static_cast<size_t>(channels));
     uint64_t expect = 0;
     for (size_t i = 0; i < dest.size(); ++i) {
@@ -191,8 +200,11 @@ void BM_Fetch(benchmark::State &state) {
         std::snprintf(dest[i].name.sta, sizeof dest[i].name.sta, "%s", s.name.sta);
         std::snprintf(dest[i].name.chn, sizeof dest[i].name.chn, "%s", s.name.cha);
         std::snprintf(dest[i].name.loc, sizeof dest[i].name.loc, "%s", s.name.loc);
-        dest[i].samples.assign(size_t(s.segments[0].count), 0);
-        expect += uint64_t(s.segments[0].count);
+        size_t count = 0;
+        for (const HalodSegment &seg : s.segments)
+            count += size_t(seg.count);
+        dest[i].samples.assign(count, 0);
+        expect += count;
     }
 
     FetchResult total;
@@ -234,12 +246,89 @@ void BM_Fetch(benchmark::State &state) {
     state.counters["ack_s"] = total.acknowledged / n;
     state.counters["bytes_per_sample"] = double(total.wireBytes) / double(total.samples);
 }
+
+void BM_Fetch(benchmark::State &state) {
+    const double seconds = double(state.range(1)) * 3600.0;
+    HalodServer server(config(int(state.range(0)), seconds));
+    measureFetch(state, server, seconds);
+}
 BENCHMARK(BM_Fetch)
     ->Args({12, 1})
     ->Args({12, 24})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The samples of set for n samples per channel: index 0 to 2 the noise levels, 3 COLA.
+std::vector<int32_t> setSamples(size_t set, size_t n, std::string *error) {
+    if (set < std::size(kNoiseSigmas))
+        return noisySeismogram(kNoiseSigmas[set], n);
+    SampleSet cola = colaRecording();
+    *error = cola.error;
+    return mirroredRepeats(cola.samples, n);
+}
+
+// Writes the channels of config(channels, ...) into one miniSEED file, each holding samples;
+// its path, or empty with the reason in error.
+std::string writeChannels(const std::vector<int32_t> &samples, int channels, std::string *error) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                       "/quaver-fetch-bench-XXXXXX.mseed";
+    const int fd = mkstemps(path.data(), 6);
+    std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (file == nullptr) {
+        *error = "cannot create " + path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return {};
+    }
+    const HalodConfig shape = config(channels, 0.0);
+    bool ok = true;
+    for (const HalodSyntheticSpec &spec : shape.synthetic)
+        ok = ok && writeSteim2(file, samples, spec.sta.c_str(), spec.cha.c_str());
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        *error = "cannot write " + path;
+        std::remove(path.c_str());
+        return {};
+    }
+    return path;
+}
+
+void BM_FetchSet(benchmark::State &state, size_t set) {
+    const int channels = int(state.range(0));
+    const double seconds = double(state.range(1)) * 3600.0;
+    std::string error;
+    const std::vector<int32_t> samples = setSamples(set, size_t(seconds * kRate), &error);
+    const std::string path = error.empty() ? writeChannels(samples, channels, &error) : "";
+    if (path.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    HalodConfig c;
+    c.port = 0;
+    c.log = quietLog();
+    c.mseedFiles = {path};
+    HalodServer server(c);
+    const bool loaded = server.load();
+    std::remove(path.c_str());
+    if (!loaded) {
+        state.SkipWithError(server.error().c_str());
+        return;
+    }
+    measureFetch(state, server, seconds);
+}
+#define QUAVER_FETCH_SET(name, index)                                                              \
+    BENCHMARK_CAPTURE(BM_FetchSet, name, size_t(index))                                            \
+        ->Args({12, 1})                                                                            \
+        ->Args({12, 24})                                                                           \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseManualTime()                                                                          \
+        ->Iterations(3)
+QUAVER_FETCH_SET(sigma24, 0);
+QUAVER_FETCH_SET(sigma48, 1);
+QUAVER_FETCH_SET(sigma96, 2);
+QUAVER_FETCH_SET(COLA, 3);
 
 } // namespace
 

@@ -68,3 +68,16 @@ SampleSet colaRecording() {
         set.samples.clear();
     return set;
 }
+
+std::vector<int32_t> mirroredRepeats(const std::vector<int32_t> &recording, size_t n) {
+    std::vector<int32_t> out;
+    out.reserve(n);
+    const size_t len = recording.size();
+    // Each play after the first leaves out the sample the one before ended on.
+    const size_t period = len > 1 ? 2 * (len - 1) : 1;
+    for (size_t i = 0; len > 0 && out.size() < n; ++i) {
+        const size_t k = i % period;
+        out.push_back(recording[k < len ? k : period - k]);
+    }
+    return out;
+}

@@ -27,5 +27,9 @@ std::vector<int32_t> noisySeismogram(double sigma, size_t n);
 /// $QUAVER_COLA_MSEED, or the sample recording of Debian's libmseed-doc package.
 SampleSet colaRecording();
 
+/// n samples of a recording played forwards, then backwards, and so on: as long as needed, with
+/// its own differences and no jump where the plays meet.
+std::vector<int32_t> mirroredRepeats(const std::vector<int32_t> &recording, size_t n);
+
 /// The name of the synthetic set of one noise level ("sigma24").
 std::string noiseSetName(double sigma);

@@ -1,5 +1,6 @@
 #include "steim2_records.h"
 
+#include <cstdio>
 #include <cstring>
 #include <libmseed.h>
 #include <vector>
@@ -12,16 +13,26 @@ void appendRecord(char *record, int reclen, void *user) {
     ++out->count;
 }
 
-} // namespace
+struct FileSink {
+    std::FILE *file;
+    bool ok = true;
+};
 
-Steim2Records packSteim2(const std::vector<int32_t> &samples) {
-    Steim2Records out;
+void writeRecord(char *record, int reclen, void *user) {
+    auto *sink = static_cast<FileSink *>(user);
+    sink->ok = sink->ok && std::fwrite(record, size_t(reclen), 1, sink->file) == 1;
+}
+
+// Packs samples at 100 samples/s as stream XX.station.00.channel from start into Steim-2 records
+// handed to handler; the samples packed, or -1.
+int64_t pack(const std::vector<int32_t> &samples, const char *station, const char *channel,
+             const char *start, void (*handler)(char *, int, void *), void *user) {
     MSRecord *msr = msr_init(nullptr);
     std::strcpy(msr->network, "XX");
-    std::strcpy(msr->station, "BENCH");
+    std::snprintf(msr->station, sizeof msr->station, "%s", station);
     std::strcpy(msr->location, "00");
-    std::strcpy(msr->channel, "HHZ");
-    msr->starttime = ms_timestr2hptime(const_cast<char *>("2010-02-27T00:00:00"));
+    std::snprintf(msr->channel, sizeof msr->channel, "%s", channel);
+    msr->starttime = ms_timestr2hptime(const_cast<char *>(start));
     msr->samprate = 100.0;
     msr->reclen = kSteim2RecordLength;
     msr->encoding = DE_STEIM2;
@@ -32,13 +43,30 @@ Steim2Records packSteim2(const std::vector<int32_t> &samples) {
     msr->datasamples = copy.data();
     msr->numsamples = int64_t(samples.size());
     int64_t packed = 0;
-    if (msr_pack(msr, appendRecord, &out, &packed, 1, 0) < 0)
-        out = Steim2Records{};
-    else
-        out.samples = size_t(packed);
-    msr->datasamples = nullptr; // the samples belong to the caller
+    if (msr_pack(msr, handler, user, &packed, 1, 0) < 0)
+        packed = -1;
+    msr->datasamples = nullptr; // the copy is freed by its vector
     msr_free(&msr);
+    return packed;
+}
+
+} // namespace
+
+Steim2Records packSteim2(const std::vector<int32_t> &samples) {
+    Steim2Records out;
+    const int64_t packed = pack(samples, "BENCH", "HHZ", "2010-02-27T00:00:00", appendRecord, &out);
+    if (packed < 0)
+        return Steim2Records{};
+    out.samples = size_t(packed);
     return out;
+}
+
+bool writeSteim2(std::FILE *file, const std::vector<int32_t> &samples, const char *station,
+                 const char *channel) {
+    FileSink sink{file};
+    const int64_t packed =
+        pack(samples, station, channel, "1970-01-01T00:00:00", writeRecord, &sink);
+    return sink.ok && packed == int64_t(samples.size());
 }
 
 size_t unpackSteim2(const Steim2Records &records,
