@@ -3,7 +3,8 @@
 // and then 16 input bytes while such a span (and a little more) and as many output places remain,
 // and leave the last values to the exact one-value-at-a-time loop of vexKeoDecode:
 // - the word path, for any processor: the ends of the values in a span from its continuation
-//   bits, each value then formed from one eight-byte load without a branch on its length;
+//   bits, each value then formed from one eight-byte load without a branch on its length (and in
+//   quiet spans, with SSE2, each run of one-byte values taken sixteen at a time);
 // - the shuffle path, for x86 processors with SSSE3 and SSE4.1: a table indexed by the
 //   continuation bits of a window's first twelve bytes gathers up to eight values into vector
 //   lanes with one byte shuffle, and they are formed and summed in parallel.
