@@ -19,6 +19,11 @@ constexpr std::array<uint32_t, 1000> digitTriples() {
 
 inline constexpr std::array<uint32_t, 1000> kDigitTriples = digitTriples();
 
+// Values of nine digits or more, seldom in samples, out of the way of the inlined path.
+[[gnu::cold, gnu::noinline]] inline char *wideDecimal(uint32_t v, char *p) {
+    return std::to_chars(p, p + 10, v).ptr;
+}
+
 } // namespace cli_detail
 
 /// The three digits of v (0..999) as characters, the first in the lowest byte.
@@ -56,7 +61,7 @@ inline char *cliDecimal(int32_t v, char *p) {
     p += int(v < 0);
     const uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
     if (u >= 100000000)
-        return std::to_chars(p, p + 10, u).ptr;
+        return cli_detail::wideDecimal(u, p);
     const uint64_t digits = cliEightDigits(u);
     // Leading zeros, seven at most: the lowest byte whose digit is not 0.
     const int zeros = std::countr_zero((digits - 0x3030303030303030u) | uint64_t(1) << 56) / 8;

@@ -6,7 +6,8 @@
 
 namespace {
 
-char *writeValue(int32_t value, char *p) {
+// Inlined into the line loops: they call it for every sample.
+[[gnu::always_inline]] inline char *writeValue(int32_t value, char *p) {
     *p++ = ' ';
     p = cliDecimal(value, p);
     *p++ = '\n';
