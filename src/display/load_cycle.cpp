@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "display/load_storage.h"
 #include "vex/vex.h"
 
 namespace {
@@ -52,6 +53,7 @@ CLoadCycle::CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces, doubl
                                                  trace->m_location, trace->m_sampleRate);
         // The fetch fills the memory the trace's last load used; Deliver swaps it back.
         received->Arena().Swap(trace->Arena());
+        m_prefault.Add(ReserveForWindow(received->Arena(), trace->m_sampleRate, begin, end));
         m_received.push_back(std::move(received));
         m_targets.push_back(trace.get());
     }
@@ -77,6 +79,7 @@ void CLoadCycle::Start(std::function<void()> onEnded) {
             m_onEnded();
         return;
     }
+    m_prefault.Start();
     if (m_settings.stallLimit.count() <= 0)
         return;
     try {
@@ -156,6 +159,7 @@ void CLoadCycle::Discard() {
 }
 
 void CLoadCycle::Join() {
+    m_prefault.Stop();
     if (m_worker.joinable())
         m_worker.join();
     if (m_watchdog.joinable())
@@ -182,6 +186,7 @@ void CLoadCycle::HandBack(bool keepSegments) {
 void CLoadCycle::Run() {
     const int64_t cpu0 = ThreadCpuNs();
     LoadEnd end = Fetch();
+    m_prefault.Cancel(); // what it has not faulted in yet will not be written
     m_readerCpuNs.store(ThreadCpuNs() - cpu0);
     m_elapsedNs.store(NowNs() - m_startNs.load());
     m_end.store(end, std::memory_order_release);
@@ -269,8 +274,10 @@ void CLoadCycle::File(const VEX_GENERIC_TS *packet) {
         m_dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    const CTraceSegment &segment = *trace.m_segments.back();
+    m_prefault.Reached(size_t(index), segment.m_samples + segment.m_count);
     m_packets.fetch_add(1, std::memory_order_relaxed);
-    m_samples.fetch_add(uint64_t(trace.m_segments.back()->m_count), std::memory_order_relaxed);
+    m_samples.fetch_add(uint64_t(segment.m_count), std::memory_order_relaxed);
 }
 
 void CLoadCycle::NoteFailedAttempt(const WeftAttemptReport &report) {

@@ -4,12 +4,14 @@
 //
 //   1. The constructor, on the user-interface thread, empties every trace, takes over the
 //      traces' sample storage (so the memory of the last load is filled again rather than
-//      faulted in anew) and builds the request.
+//      faulted in anew), reserves in it the room the window's samples will need
+//      (display/load_storage.h) and builds the request.
 //   2. Start runs the fetch on a worker thread: it connects, reads packet after packet and files
-//      each into storage of its own, one CTrace per trace that no other thread sees. Progress
-//      counters can be read from any thread. Cancel, or a watchdog that sees no new samples
-//      filed for the stall limit, raises the reader's cancel flag; the fetch then ends within
-//      about 100 ms, from a frame wait, a pause before reconnecting or a connection attempt
+//      each into storage of its own, one CTrace per trace that no other thread sees. A prefault
+//      thread faults in the fresh memory of the reservations ahead of it, until the fetch ends.
+//      Progress counters can be read from any thread. Cancel, or a watchdog that sees no new
+//      samples filed for the stall limit, raises the reader's cancel flag; the fetch then ends
+//      within about 100 ms, from a frame wait, a pause before reconnecting or a connection attempt
 //      alike. A lost connection is resumed by the reader itself; a server that can't be reached
 //      again is retried after the resume delay until the stall limit ends the fetch. A server
 //      name that does not resolve ends the fetch at once: asking again would not help. Every
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "display/load_request.h"
+#include "display/sample_prefault.h"
 #include "display/trace.h"
 #include "util/logio.h"
 #include "vex/connection.h"
@@ -166,4 +169,7 @@ private:
     mutable std::condition_variable m_wake;
     std::thread m_worker;
     std::thread m_watchdog;
+    // The fresh memory of m_received's arenas, one span per trace; stopped in Join, before the
+    // arenas change hands.
+    SamplePrefault m_prefault;
 };

@@ -7,8 +7,8 @@
 // when no longer needed by a load or when the arena is destroyed.
 //
 // A load that knows about how many samples will come reserves room for them first: one block for
-// what the blocks kept from the last load lack, mapped but not yet touched, so that it can be
-// faulted in before the samples arrive.
+// what the blocks kept from the last load lack, mapped but not yet touched, which a prefault
+// (display/sample_prefault.h) has the kernel fault in off the thread that writes the runs.
 //
 // The blocks are 2 MiB aligned, so that they could take huge pages, but kept to small pages.
 // Faulting in fresh memory is the costly part of a first load. On a virtual machine that hands

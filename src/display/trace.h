@@ -5,10 +5,11 @@
 // Sample storage. A day of a dozen 100 Hz channels is about 100 M samples, all replaced on every
 // reload. Allocating one array per packet would touch 400 MB of fresh memory per load and pay a
 // page fault per 4 KiB. Instead each trace owns a SampleArena (display/sample_arena.h): segments
-// point into its large, huge-page blocks, ClearSegments forgets the segments but keeps the blocks
-// the last load used, and the next load writes into the same memory. So a segment does not own
-// m_samples: the pointer is valid while its trace lives and until the trace's next ClearSegments.
-// The arena returns its memory when the trace is destroyed.
+// point into its large blocks, ClearSegments forgets the segments but keeps the blocks the last
+// load used, and the next load writes into the same memory; a first load reserves its blocks
+// from the expected count and has them faulted in off the reader (display/load_storage.h). So a
+// segment does not own m_samples: the pointer is valid while its trace lives and until the
+// trace's next ClearSegments. The arena returns its memory when the trace is destroyed.
 //
 // A segment's m_count is the number of samples actually stored behind m_samples, whatever the
 // packet claimed: a segment whose samples could not be stored never enters a trace.

@@ -132,6 +132,37 @@ TEST_F(LoadCycle, ReselectingTheSameChannelsKeepsTracesAndAmplitudeWindows) {
     EXPECT_NEAR(model.Extent().begin, kT0 + 299, 1e-6);
 }
 
+// 4.5 M samples: more than one arena block of the default size holds.
+HalodConfig LongStream() {
+    HalodConfig config;
+    config.synthetic = {Synthetic("BIG", "HHZ", "00", 1000.0, kT0, kT0 + 4500.0)};
+    return config;
+}
+
+TEST_F(LoadCycle, AFirstLoadFilesItsSamplesIntoOneReservationSizedFromTheRate) {
+    LoadServer server(LongStream());
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("BIG", "HHZ", "00", 1000.0, true);
+    const double end = kT0 + 4500.0 - 0.001;
+    ASSERT_EQ(Select(cat, kT0, end), LoadEnd::Complete);
+    CTrace &trace = *model.Traces()[0];
+    EXPECT_EQ(AllSamples(trace), server.Expected("BIG", "HHZ", "00", kT0, end));
+    EXPECT_EQ(trace.Arena().BlockCount(), 1u);
+    EXPECT_EQ(trace.Arena().MappedBytes(), size_t(18) << 20); // 4.5 M samples and two packets
+}
+
+TEST_F(LoadCycle, ARateTooLowForTheDataStillLoadsEverySample) {
+    LoadServer server(LongStream());
+    UseServer(server.Port());
+    TestCatalogue cat;
+    cat.Add("BIG", "HHZ", "00", 10.0, true); // the reservation holds a hundredth of the data
+    ASSERT_EQ(Select(cat, kT0, kT0 + 4500.0), LoadEnd::Complete);
+    CTrace &trace = *model.Traces()[0];
+    EXPECT_EQ(AllSamples(trace), server.Expected("BIG", "HHZ", "00", kT0, kT0 + 4500.0));
+    EXPECT_GT(trace.Arena().BlockCount(), 1u);
+}
+
 TEST_F(LoadCycle, PacketsFindTracesIgnoringCaseExceptInTheLocation) {
     LoadServer server(Streams());
     UseServer(server.Port());
