@@ -11,6 +11,7 @@
 
 #include "cli/cli_text.h"
 #include "filters/filter_table.h"
+#include "vex/request.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ const char kUsage[] =
     "usage: quaver-cli cnf   [--server HOST] [--port N]\n"
     "       quaver-cli soh   [--server HOST] [--port N]\n"
     "       quaver-cli fetch [--server HOST] [--port N] --begin T --end T [-o FILE.mseed]\n"
+    "                        SPECIFIER\n"
+    "       quaver-cli fetch [--server HOST] [--port N] --follow [--begin T] [-o FILE.mseed]\n"
     "                        SPECIFIER\n"
     "       quaver-cli render [--server HOST] [--port N] --begin T --end T [--size WxH]\n"
     "                        [--mode M] [--gain G] [--clip on|off] [--invert] [--filter F]\n"
@@ -43,6 +46,10 @@ const char kUsage[] =
     "  --record-length N      fetch -o: 512 or 4096 bytes per record (default 4096)\n"
     "  --encoding E           fetch -o: steim2 or int32 (default steim2; streams whose\n"
     "                         sample differences need more than 30 bits switch to int32)\n"
+    "  --follow               fetch: no end; the samples from --begin (default: the newest\n"
+    "                         the server holds) on, each packet written as it arrives, until\n"
+    "                         Ctrl-C or the server ends the streams; --timeout then bounds\n"
+    "                         the time without new samples\n"
     "  --progress             fetch: a progress line every second on standard error (shown\n"
     "                         anyway when standard error is a terminal)\n"
     "  --size WxH             render: picture size in pixels (default 1600x900)\n"
@@ -243,6 +250,10 @@ bool setOutput(const char *, const std::string &v, Parsed *p, std::string *error
     p->options->output = v;
     return true;
 }
+bool setFollow(const char *, const std::string &, Parsed *p, std::string *) {
+    p->options->follow = true;
+    return true;
+}
 bool setProgress(const char *, const std::string &, Parsed *p, std::string *) {
     p->options->progress = true;
     return true;
@@ -302,6 +313,7 @@ const Option kOptions[] = {
     {"--begin",          nullptr, true,  kFetch | kRender, setBegin},
     {"--end",            nullptr, true,  kFetch | kRender, setEnd},
     {"--output",         "-o",    true,  kFetch | kRender, setOutput},
+    {"--follow",         nullptr, false, kFetch,           setFollow},
     {"--progress",       nullptr, false, kFetch,           setProgress},
     {"--record-length",  nullptr, true,  kFetch,           setRecordLength},
     {"--encoding",       nullptr, true,  kFetch,           setEncoding},
@@ -407,11 +419,18 @@ bool checkFetch(const std::vector<std::string> &words, const Parsed &p, std::str
     const std::string &command = words[0];
     if (!checkBelongs(o->command, p, error))
         return false;
-    if (!p.begin || !p.end) {
+    if (o->follow) {
+        if (p.end) {
+            *error = "option --end can't be used with --follow (a followed fetch has no end)";
+            return false;
+        }
+        if (!p.begin)
+            o->begin = VEX_TIME_NEWEST;
+        o->end = VEX_TIME_FOREVER;
+    } else if (!p.begin || !p.end) {
         *error = command + " needs " + (p.begin ? "--end" : "--begin");
         return false;
-    }
-    if (o->end < o->begin) {
+    } else if (o->end < o->begin) {
         *error = "the end of the window lies before its begin";
         return false;
     }

@@ -24,6 +24,9 @@ struct CliOptions {
     std::string output;      ///< miniSEED file; empty: text lines on standard output
     int recordLength = 4096; ///< 512 or 4096
     CliEncoding encoding = CliEncoding::Steim2;
+    /// fetch --follow: a request without end from begin (the newest sample the server holds
+    /// when no --begin is given), written as it arrives until Ctrl-C or the server ends it
+    bool follow = false;
     // render (begin, end, specifier and output as for fetch; the output is a PNG file)
     int width = 1600;
     int height = 900;

@@ -3,10 +3,17 @@
 // every wait and turns Ctrl-C into the cancel flag, after which what arrived is still written.
 // Packets refused on the way fail the fetch only when the samples they held never arrived
 // (CliFetchLedger).
+//
+// fetch --follow asks for the streams without end: the server keeps sending as its streams grow,
+// the client's resume rule carries the request across reconnections from the sample after the
+// last one received, and the sinks write each packet as it comes. It ends with Ctrl-C or when the
+// server ends the streams. The heartbeats of a quiet server are taken in by the client's reader
+// and never seen here, so --timeout bounds the time without new samples, as for any fetch.
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -204,8 +211,8 @@ bool reportRefusals(const CliFetchLedger &ledger, FILE *err) {
 int cliRunFetch(const CliOptions &o, FILE *out, FILE *err) {
     std::string error;
     std::unique_ptr<SampleSink> sink =
-        o.output.empty() ? cliTextSink(out)
-                         : cliMseedSink(o.output, o.recordLength, o.encoding, &error);
+        o.output.empty() ? cliTextSink(out, o.follow)
+                         : cliMseedSink(o.output, o.recordLength, o.encoding, &error, o.follow);
     if (!sink) {
         cliMessage(err, "%s", error.c_str());
         return CLI_EXIT_FAILURE;
@@ -222,9 +229,11 @@ int cliRunFetch(const CliOptions &o, FILE *out, FILE *err) {
 
     CliLog log(err, o.verbose);
     Tally tally;
+    // A followed fetch's window has no end for the ledger to cut refused samples at.
+    const double windowEnd = o.follow ? std::numeric_limits<double>::infinity() : o.end;
     CliFetchLedger ledger(
         vexExpandStreamNameSpecifier(o.specifier.c_str()).value_or(std::vector<VEX_STREAM_NAME>{}),
-        o.begin, o.end);
+        o.begin, windowEnd);
     Progress progress(err, isatty(fileno(err)) != 0, tally);
     const bool showProgress = o.progress || isatty(fileno(err)) != 0;
     int stopped = -1;
@@ -247,7 +256,7 @@ int cliRunFetch(const CliOptions &o, FILE *out, FILE *err) {
             std::vector<VEX_STREAM_NAME> acknowledged;
             for (const VEX_TWIND_REQ &entry : vc->request.twind)
                 acknowledged.push_back(entry.name);
-            ledger = CliFetchLedger(std::move(acknowledged), o.begin, o.end);
+            ledger = CliFetchLedger(std::move(acknowledged), o.begin, windowEnd);
             end = readAll(vc.get(), dog, *sink, &tally, &ledger, err);
         }
         vc.reset();

@@ -3,7 +3,9 @@
 // a gap. Full records are packed as samples accumulate, so memory stays bounded however long the
 // fetch; finish packs the rest. The records of one packing go out in one write. Steim-2 stores
 // differences of at most 30 bits: a stream whose samples jump further is flushed and continues
-// in int32 records.
+// in int32 records. A followed fetch writes into the file itself rather than a file put in place
+// at the end, and packs and flushes the full records after every packet, so that a reader of the
+// file sees whole records while the fetch goes on; finish adds the partial last records.
 
 #include <cerrno>
 #include <cmath>
@@ -51,12 +53,12 @@ void copyField(char *dst, const char *src) {
 
 class MseedSink : public SampleSink {
 public:
-    MseedSink(std::string path, int recordLength, CliEncoding encoding)
+    MseedSink(std::string path, int recordLength, CliEncoding encoding, bool follow)
         : path_(std::move(path)), recordLength_(recordLength),
-          encoding_(encoding == CliEncoding::Steim2 ? DE_STEIM2 : DE_INT32) {}
+          encoding_(encoding == CliEncoding::Steim2 ? DE_STEIM2 : DE_INT32), follow_(follow) {}
 
     bool open(std::string *error) {
-        if (!out_.open(path_, error))
+        if (!out_.open(path_, error, follow_))
             return false;
         fp_ = out_.stream();
         return true;
@@ -88,7 +90,7 @@ public:
         }
         s->haveLast = true;
         s->last = samples[n - 1];
-        return s->traces.held() < kPackEvery || pack(*s, false);
+        return (!follow_ && s->traces.held() < kPackEvery) || pack(*s, false);
     }
 
     bool finish(bool complete) override {
@@ -154,7 +156,8 @@ private:
         if (!s.traces.pack(recordLength_, s.encoding, flush, &MseedSink::onRecord, this, s.label,
                            &error_))
             return false;
-        if (std::fwrite(packed_.data(), 1, packed_.size(), fp_) != packed_.size()) {
+        if (std::fwrite(packed_.data(), 1, packed_.size(), fp_) != packed_.size() ||
+            (follow_ && !packed_.empty() && std::fflush(fp_) != 0)) {
             error_ = "cannot write " + path_ + ": " + std::strerror(errno);
             return false;
         }
@@ -166,6 +169,7 @@ private:
     FILE *fp_ = nullptr; ///< out_'s stream
     int recordLength_;
     int encoding_;
+    bool follow_; ///< records out as soon as they are full, into the file itself
     std::vector<StreamOut> streams_;
     std::vector<char> packed_; ///< the records of the packing under way
     uint64_t records_ = 0;
@@ -174,8 +178,8 @@ private:
 } // namespace
 
 std::unique_ptr<SampleSink> cliMseedSink(const std::string &path, int recordLength,
-                                         CliEncoding encoding, std::string *error) {
-    auto sink = std::make_unique<MseedSink>(path, recordLength, encoding);
+                                         CliEncoding encoding, std::string *error, bool follow) {
+    auto sink = std::make_unique<MseedSink>(path, recordLength, encoding, follow);
     if (!sink->open(error))
         return nullptr;
     return sink;

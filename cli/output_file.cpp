@@ -50,7 +50,7 @@ CliOutputFile::~CliOutputFile() {
     discard();
 }
 
-bool CliOutputFile::open(const std::string &path, std::string *error) {
+bool CliOutputFile::open(const std::string &path, std::string *error, bool inPlace) {
     discard();
     path_ = path;
     if (!followLinks(path, &target_)) {
@@ -63,10 +63,10 @@ bool CliOutputFile::open(const std::string &path, std::string *error) {
             *error = "cannot create " + path + ": " + std::strerror(errno);
             return false;
         }
-        return openTemporary(error);
+        return inPlace ? openDirect(error, O_CREAT | O_TRUNC) : openTemporary(error);
     }
     if (S_ISREG(st.st_mode))
-        return openTemporary(error);
+        return inPlace ? openDirect(error, O_TRUNC) : openTemporary(error);
     if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))
         return openDirect(error);
     *error = "cannot write " + path + ": " +
@@ -106,8 +106,8 @@ bool CliOutputFile::openTemporary(std::string *error) {
     return true;
 }
 
-bool CliOutputFile::openDirect(std::string *error) {
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+bool CliOutputFile::openDirect(std::string *error, int flags) {
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
     if (fd < 0) {
         *error = "cannot open " + path_ + ": " + std::strerror(errno);
         return false;

@@ -17,8 +17,9 @@ public:
     CliOutputFile &operator=(const CliOutputFile &) = delete;
 
     /// Opens the output for path. False with the reason ("cannot create PATH: ...") in error.
-    /// A FIFO blocks here until a reader opens it.
-    bool open(const std::string &path, std::string *error);
+    /// A FIFO blocks here until a reader opens it. inPlace: a regular file (or a new name) is
+    /// truncated and written directly as well, so that its readers see the output as it grows.
+    bool open(const std::string &path, std::string *error, bool inPlace = false);
     /// The stream to write to, null before open.
     FILE *stream() const { return fp_; }
     /// True when writes go straight to the path (FIFO, character device).
@@ -31,7 +32,7 @@ public:
 
 private:
     bool openTemporary(std::string *error);
-    bool openDirect(std::string *error);
+    bool openDirect(std::string *error, int flags = 0);
 
     std::string path_;   ///< as given, for messages
     std::string target_; ///< the file finally written: path_ with its links followed

@@ -26,11 +26,15 @@ protected:
     std::string error_;
 };
 
-/// "STA.CHA.LOC TIME VALUE" lines on out.
-std::unique_ptr<SampleSink> cliTextSink(FILE *out);
+/// "STA.CHA.LOC TIME VALUE" lines on out; everyPacket: each packet's lines written and flushed
+/// as it comes (as on a terminal) rather than gathered into large writes.
+std::unique_ptr<SampleSink> cliTextSink(FILE *out, bool everyPacket = false);
 
 /// miniSEED records of recordLength bytes written to path as CliOutputFile does: a regular file
 /// (a link's target) is replaced when finish keeps the output, a FIFO or character device gets
-/// the records as they are packed. Null with the reason in error when path can't be opened.
+/// the records as they are packed. follow: every full record written and flushed at once, into
+/// the named file itself (CliOutputFile's inPlace). Null with the reason in error when path
+/// can't be opened.
 std::unique_ptr<SampleSink> cliMseedSink(const std::string &path, int recordLength,
-                                         CliEncoding encoding, std::string *error);
+                                         CliEncoding encoding, std::string *error,
+                                         bool follow = false);

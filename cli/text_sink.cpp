@@ -2,7 +2,8 @@
 // more: a hundred million samples make four and a half gigabytes of text, so formatting stays
 // clear of printf and the stream sees few, large writes. Lines of packets that come slowly are
 // written at the first packet a tenth of a second after the last write, so that a reader sees
-// them follow the fetch; on a terminal each packet's lines are written as they come.
+// them follow the fetch; on a terminal, and when the fetch follows live streams, each packet's
+// lines are written as they come.
 
 #include <algorithm>
 #include <cerrno>
@@ -25,8 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 class TextSink : public SampleSink {
 public:
-    explicit TextSink(FILE *out)
-        : out_(out), eager_(::isatty(::fileno(out)) == 1), buffer_(kBufferBytes) {}
+    TextSink(FILE *out, bool everyPacket)
+        : out_(out), eager_(everyPacket || ::isatty(::fileno(out)) == 1), buffer_(kBufferBytes) {}
 
     bool write(const VEX_STREAM_NAME &name, double tofs, double interval, const int32_t *samples,
                size_t n) override {
@@ -67,7 +68,7 @@ private:
     }
 
     FILE *out_;
-    bool eager_; ///< out is a terminal
+    bool eager_; ///< out is a terminal or every packet is to be written at once
     std::vector<char> buffer_;
     size_t used_ = 0; ///< bytes of buffer_ filled
     Clock::time_point lastWrite_ = Clock::now();
@@ -76,6 +77,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<SampleSink> cliTextSink(FILE *out) {
-    return std::make_unique<TextSink>(out);
+std::unique_ptr<SampleSink> cliTextSink(FILE *out, bool everyPacket) {
+    return std::make_unique<TextSink>(out, everyPacket);
 }

@@ -47,6 +47,11 @@ TEST(CliArgs, BadCommandLinesGiveAMessageAndStatusTwo) {
         {{"soh", "-o", "x.mseed"}, "option -o belongs to fetch"},
         {{"fetch", b, e, "-o", "x.mseed", "--record-length", "1024", "A.B"}, "bad record length"},
         {{"fetch", b, e, "-o", "x.mseed", "--encoding", "steim1", "A.B"}, "bad encoding"},
+        {{"fetch", "--follow", e, "COLA.LHZ"}, "option --end can't be used with --follow"},
+        {{"fetch", "--follow", b, e, "COLA.LHZ"}, "option --end can't be used with --follow"},
+        {{"fetch", "--follow", b}, "fetch needs a stream name specifier"},
+        {{"render", "--follow", b, e, "-o", "x.png", "A.B"}, "option --follow belongs to fetch"},
+        {{"soh", "--follow"}, "option --follow belongs to fetch, not to soh"},
     };
     for (const BadLine &c : cases) {
         const CliRun r = cli(c.args);
