@@ -202,6 +202,7 @@ void BM_Text(benchmark::State &state) {
         plain.wall += p.wall;
         plain.cpu += p.cpu;
     }
+    ::unlink(kTextPath);
     if (text.wall <= 0)
         return;
     const double samples = double(w.samples) * double(state.iterations());
