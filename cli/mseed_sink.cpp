@@ -156,8 +156,10 @@ private:
         if (!s.traces.pack(recordLength_, s.encoding, flush, &MseedSink::onRecord, this, s.label,
                            &error_))
             return false;
+        if (packed_.empty()) // a followed stream's packets fill a record only now and then
+            return true;
         if (std::fwrite(packed_.data(), 1, packed_.size(), fp_) != packed_.size() ||
-            (follow_ && !packed_.empty() && std::fflush(fp_) != 0)) {
+            (follow_ && std::fflush(fp_) != 0)) {
             error_ = "cannot write " + path_ + ": " + std::strerror(errno);
             return false;
         }
