@@ -1,5 +1,6 @@
 // quaver-cli fetch --follow against halod's live synthetic streams: lines and records written as
-// the packets come due, Ctrl-C, a dropped connection, a server that only sends heartbeats.
+// the packets come due, Ctrl-C, a dropped connection, a server that only sends heartbeats or ends
+// the streams.
 
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "cli_support.h"
 #include "server/release_clock.h"
 #include "server/synthetic.h"
+#include "transport/weft.h"
 
 using namespace clitest;
 using Clock = std::chrono::steady_clock;
@@ -188,4 +190,17 @@ TEST(CliFollow, TimeoutCountsTheTimeWithoutSamples) {
               std::string::npos)
         << r.err;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+// A server that ends the streams (alert "done") ends the fetch as complete.
+TEST(CliFollow, TheServerEndingTheStreamsEndsTheFetch) {
+    const double rate = 1000, begin = liveBegin(0.1);
+    HalodConfig config = liveConfig({"HHZ"}, rate, begin, 25);
+    config.alertAfter = 10;
+    config.alertCode = WEFT_ALERT_DONE;
+    Halod halod(config);
+    const CliRun r = cli({"fetch", "--follow", "--server", "127.0.0.1", "--port", halod.portText(),
+                          "--begin", secondsText(begin), "SYN.HHZ.00"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(checkLines(r.out, begin, rate)["SYN.HHZ.00"], 10u * 25);
 }
