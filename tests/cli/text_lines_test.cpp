@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/cli_text.h"
@@ -214,4 +216,29 @@ TEST(CliTextSink, AStreamThatCannotBeWrittenFailsWithTheReason) {
     EXPECT_FALSE(written && sink->finish(true));
     EXPECT_EQ(sink->error(), "cannot write the samples: No space left on device");
     std::fclose(full);
+}
+
+TEST(CliTextSink, APipeWithoutReaderFailsWithTheReason) {
+    // Into a pipe the writer thread writes: its failure still stops the packet that cannot go
+    // out, as a failed write of the sink's own does.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    struct sigaction ignore = {};
+    struct sigaction before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    FILE *pipe = ::fdopen(fds[1], "wb");
+    ASSERT_NE(pipe, nullptr);
+    std::unique_ptr<SampleSink> sink = cliTextSink(pipe);
+    const std::vector<int32_t> s = packetSamples(100000, 2);
+    VEX_STREAM_NAME name{};
+    std::snprintf(name.sta, sizeof name.sta, "A");
+    EXPECT_FALSE(sink->write(name, 1267253400, 0.01, s.data(), s.size()));
+    EXPECT_EQ(sink->error(), "cannot write the samples: Broken pipe");
+    EXPECT_FALSE(sink->finish(true));
+    EXPECT_EQ(sink->error(), "cannot write the samples: Broken pipe");
+    sink.reset();
+    std::fclose(pipe);
+    sigaction(SIGPIPE, &before, nullptr);
 }
