@@ -1,11 +1,12 @@
 #include "e2e_support.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <libmseed.h>
 #include <thread>
+
+#include "support/cancel_after.h"
 
 namespace e2e {
 
@@ -88,32 +89,6 @@ VEX_PARAM param(int port, LOGIO *lp, const std::atomic<bool> *cancel) {
 
 namespace {
 
-// Raises a cancel flag after 60 s so that a test that goes wrong still ends.
-class Guard {
-public:
-    Guard()
-        : thread_([this] {
-              std::unique_lock<std::mutex> lock(m_);
-              if (!cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; }))
-                  cancel.store(true);
-          }) {}
-    ~Guard() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    std::atomic<bool> cancel{false};
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 std::string wireName(const VEX_STREAM_NAME &n) {
     return std::string(n.sta) + "." + n.chn + "." + n.loc;
 }
@@ -122,7 +97,7 @@ std::string wireName(const VEX_STREAM_NAME &n) {
 
 Fetch fetch(int port, const char *spec, double begin, double end, LOGIO *lp, int maxAgain) {
     Fetch f;
-    Guard guard;
+    testsupport::CancelAfter guard(std::chrono::seconds(60)); // a test that goes wrong still ends
     VexRequestPtr req(vexAllocSimpleDataRequest(begin, end, spec));
     EXPECT_TRUE(req) << spec;
     if (!req)

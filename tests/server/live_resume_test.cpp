@@ -1,42 +1,16 @@
 // The VEX client following a live stream through lost connections and alerts: it resumes its
 // request without end at the sample after the last it got, and every sample arrives exactly once.
 
-#include <atomic>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 
 #include "live_fixture.h"
+#include "support/cancel_after.h"
 #include "vex/vex.h"
 
 namespace {
 
-// Raises a cancel flag after a while so that a client that goes wrong still ends.
-class CancelLater {
-public:
-    explicit CancelLater(std::chrono::seconds after)
-        : thread_([this, after] {
-              std::unique_lock<std::mutex> lock(m_);
-              if (!cv_.wait_for(lock, after, [this] { return done_; }))
-                  cancel.store(true);
-          }) {}
-    ~CancelLater() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    std::atomic<bool> cancel{false};
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
+using testsupport::CancelAfter;
 
 struct ResumeCase {
     const char *name;
@@ -67,7 +41,7 @@ TEST_P(LiveResume, EverySampleArrivesExactlyOnce) {
     RunningServer s(config);
 
     CollectedLog clientLog;
-    CancelLater guard(std::chrono::seconds(8));
+    CancelAfter guard(std::chrono::seconds(8));
     VexRequestPtr req(vexAllocSimpleDataRequest(begin, VEX_TIME_FOREVER, "SYN.HHZ.00"));
     ASSERT_TRUE(req);
     req->compress = VEX_COMPRESS_KEOCMP;
