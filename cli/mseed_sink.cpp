@@ -6,6 +6,9 @@
 // in int32 records. A followed fetch writes into the file itself rather than a file put in place
 // at the end, and packs and flushes the full records after every packet, so that a reader of the
 // file sees whole records while the fetch goes on; finish adds the partial last records.
+// Otherwise the records go to a writer thread in buffers of a quarter megabyte, so that the
+// kernel copies one buffer while the next is packed: for int32 records the copy costs as much as
+// the packing.
 
 #include <cerrno>
 #include <cmath>
@@ -17,12 +20,16 @@
 #include "cli/mseed_traces.h"
 #include "cli/output_file.h"
 #include "cli/sample_sink.h"
+#include "cli/stream_writer.h"
 
 namespace {
 
 constexpr int64_t kPackEvery = 1 << 16; // samples held per stream before packing
 constexpr int64_t kSteim2Max = (int64_t(1) << 29) - 1;
 constexpr int64_t kSteim2Min = -(int64_t(1) << 29);
+// The writer thread's rotation, as for text: buffers that stay near in cache.
+constexpr size_t kWriterBufferBytes = size_t(256) << 10;
+constexpr size_t kWriterBuffers = 4;
 
 struct MsrFree {
     void operator()(MSRecord *m) const {
@@ -61,6 +68,10 @@ public:
         if (!out_.open(path_, error, follow_))
             return false;
         fp_ = out_.stream();
+        if (!follow_) {
+            writer_ = std::make_unique<CliStreamWriter>(fp_, kWriterBufferBytes, kWriterBuffers);
+            buffer_ = writer_->exchange(nullptr, 0);
+        }
         return true;
     }
 
@@ -97,6 +108,7 @@ public:
         bool ok = error_.empty();
         for (StreamOut &s : streams_)
             ok = ok && pack(s, true);
+        ok = ok && drain();
         // Whatever arrived is kept, even after a failure later on; a failed fetch that brought
         // nothing leaves an existing file alone.
         if (!complete && records_ == 0) {
@@ -146,24 +158,47 @@ private:
 
     static void onRecord(char *record, int length, void *self) {
         auto *sink = static_cast<MseedSink *>(self);
-        sink->packed_.insert(sink->packed_.end(), record, record + length);
         ++sink->records_;
+        if (!sink->writer_) {
+            sink->packed_.insert(sink->packed_.end(), record, record + length);
+            return;
+        }
+        if (sink->used_ + size_t(length) > sink->writer_->bufferBytes()) {
+            sink->buffer_ = sink->writer_->exchange(std::move(sink->buffer_), sink->used_);
+            sink->used_ = 0;
+        }
+        std::memcpy(sink->buffer_.get() + sink->used_, record, size_t(length));
+        sink->used_ += size_t(length);
     }
 
-    // Packs the stream's traces and writes their records.
+    // Packs the stream's traces and writes their records (or hands them to the writer).
     bool pack(StreamOut &s, bool flush) {
         packed_.clear();
         if (!s.traces.pack(recordLength_, s.encoding, flush, &MseedSink::onRecord, this, s.label,
                            &error_))
             return false;
+        if (writer_)
+            return !writer_->failed() || failed(writer_->error());
         if (packed_.empty()) // a followed stream's packets fill a record only now and then
             return true;
         if (std::fwrite(packed_.data(), 1, packed_.size(), fp_) != packed_.size() ||
-            (follow_ && std::fflush(fp_) != 0)) {
-            error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-            return false;
-        }
+            std::fflush(fp_) != 0)
+            return failed(errno);
         return true;
+    }
+
+    // Hands the last buffer to the writer and waits until everything is written.
+    bool drain() {
+        if (!writer_)
+            return true;
+        buffer_ = writer_->exchange(std::move(buffer_), used_);
+        used_ = 0;
+        return writer_->drain() || failed(writer_->error());
+    }
+
+    bool failed(int error) {
+        error_ = "cannot write " + path_ + ": " + std::strerror(error);
+        return false;
     }
 
     std::string path_;
@@ -173,7 +208,11 @@ private:
     int encoding_;
     bool follow_; ///< records out as soon as they are full, into the file itself
     std::vector<StreamOut> streams_;
-    std::vector<char> packed_; ///< the records of the packing under way
+    std::vector<char> packed_; ///< a followed fetch's records of the packing under way
+    std::unique_ptr<CliStreamWriter>
+        writer_;                     ///< the thread that writes the records, unless follow_
+    CliStreamWriter::Buffer buffer_; ///< the writer's buffer being filled
+    size_t used_ = 0;                ///< bytes of buffer_ filled
     uint64_t records_ = 0;
 };
 
