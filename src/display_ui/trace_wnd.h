@@ -131,6 +131,22 @@ public:
     /// Tells the frame that the view window moved (command 10001: the preview repaints).
     void NotifyRepaint();
 
+    // --- Live data ---
+
+    /// Shows the displayed channels over the last spanSeconds, ending now, and follows the
+    /// newest samples as they arrive (one fetch with no end). A selection whose interval ends at
+    /// VEX_TIME_FOREVER starts it with the span up to now.
+    void StartLive(double spanSeconds);
+    /// Commands "Follow live data" while not following: StartLive on the displayed channels
+    /// with the view window's width (one minute when it has none).
+    void StartFollowing();
+    /// Stops following: the live fetch ends and the samples stay on screen.
+    void StopFollowing();
+    /// True while the view follows live data.
+    bool IsFollowing() const;
+    /// What the status bar says about live data ("" while not following).
+    QString LiveStatus() const;
+
     // --- Drawing ---
 
     /// Lays out the bands of the displayed traces for the present client size; returns their
@@ -231,6 +247,8 @@ signals:
     void viewChanged();
     /// Command 10001: the view window moved.
     void repaintRequested();
+    /// Following started or stopped, or the live status text changed (LiveStatus).
+    void liveStatusChanged();
 
 protected:
     void OnPaint(CDC &dc, const CRect &paintRect) override;
