@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,26 @@ bool SaveTimeSettings(double begin, double end, const char *file) {
     return UpdatePrivateProfile(file, [&](CProfileFile &profile) {
         return profile.Set(kConfigSection, "TIMEEND", TimeText(end)) &&
                profile.Set(kConfigSection, "TIMEBEG", TimeText(begin));
+    });
+}
+
+LiveSettings LoadLiveSettings(const char *file) {
+    const auto profile = ReadPrivateProfile(file);
+    LiveSettings settings;
+    settings.live = ProfileString(*profile, kConfigSection, "Live", "", 64) == "1";
+    // Longer values are cut, which no valid one is.
+    const std::string span = ProfileString(*profile, kConfigSection, "LiveSpan", "", 64);
+    int seconds = 0;
+    const auto [end, ec] = std::from_chars(span.data(), span.data() + span.size(), seconds);
+    if (ec == std::errc() && end == span.data() + span.size() && LiveSpanInRange(seconds))
+        settings.spanSeconds = seconds;
+    return settings;
+}
+
+bool SaveLiveSettings(const LiveSettings &settings, const char *file) {
+    return UpdatePrivateProfile(file, [&](CProfileFile &profile) {
+        return profile.Set(kConfigSection, "Live", settings.live ? "1" : "0") &&
+               profile.Set(kConfigSection, "LiveSpan", std::to_string(settings.spanSeconds));
     });
 }
 

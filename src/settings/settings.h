@@ -2,7 +2,7 @@
 // Quaver's settings file and the process-wide values it feeds.
 //
 // Everything Quaver remembers between runs lives in quaver.ini in the working directory:
-//   [-CONFIG-]      SERVER, PORT, TIMEFORMAT, OUTPUTBYTEORDER, TIMEBEG, TIMEEND
+//   [-CONFIG-]      SERVER, PORT, TIMEFORMAT, OUTPUTBYTEORDER, TIMEBEG, TIMEEND, Live, LiveSpan
 //   [-STATIONS-]    N, STATION0..STATION(N-1): the station catalogue (catalog.h)
 //   [<station>]     N, Selected, CHn, CHn.SpS, CHn.LCODE, CHn.Selected
 //   [KEO SERVERS]   server1..server30: recently used servers (server_list.h)
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/live_span.h"
 #include "settings/time_format.h"
 #include "util/default_port.h"
 
@@ -48,6 +49,19 @@ void LoadTimeSettings(double *begin, double *end, const char *file = kSettingsFi
 /// Writes "TIMEEND" then "TIMEBEG" as whole seconds (cut toward zero); nothing (and true) when
 /// either time is negative. False with errno when the file could not be written.
 bool SaveTimeSettings(double begin, double end, const char *file = kSettingsFile);
+
+/// The selection dialog's choice of live data: whether the view follows the newest samples, and
+/// over what span back from now.
+struct LiveSettings {
+    bool live = false;
+    int spanSeconds = kLiveSpanDefaultSeconds;
+};
+/// Reads "Live" ("1" on, "0" off) and "LiveSpan" (whole seconds within 1 min .. 24 h) of
+/// -CONFIG-; a missing key or any other value gives the default (off, 3600 s).
+LiveSettings LoadLiveSettings(const char *file = kSettingsFile);
+/// Writes "Live" and "LiveSpan" in one replacement of the file. False with errno when the file
+/// could not be written.
+bool SaveLiveSettings(const LiveSettings &settings, const char *file = kSettingsFile);
 
 /// Writes g_serverName as "SERVER". False with errno when the file could not be written.
 bool SaveServerSetting(const char *file = kSettingsFile);
