@@ -39,6 +39,7 @@ CSelectDlg::CSelectDlg(QWidget *parent)
     m_icon = LoadIconResource(IDI_VIEW_DATA);
     setWindowIcon(m_icon);
     CreateControls();
+    CreateLiveControls();
     m_serverCombo->installEventFilter(this);
 
     connect(GetDlgItemAs<QPushButton>(this, IDC_VIEW_DATA), &QPushButton::clicked, this,
@@ -118,6 +119,7 @@ void CSelectDlg::FillServerCombo() {
 void CSelectDlg::SaveAndClose(int result) {
     CSettingsSaves saves;
     saves.Add(SaveTimes());
+    saves.Add(SaveLive());
     saves.Add(m_catalog->Save());
     g_serverName = m_serverCombo->currentText().toStdString();
     saves.Add(SaveServerSetting());
@@ -132,6 +134,9 @@ bool CSelectDlg::UpdateData(bool save) {
         return true;
     }
     m_formatLabelText = m_formatLabel->text();
+    // Greyed while Live is ticked: nothing the user could correct there.
+    if (IsLive())
+        return true;
     return DDX_DateTimeEdit(this, IDC_START_TIME, *m_startField) &&
            DDX_DateTimeEdit(this, IDC_END_TIME, *m_endField);
 }
@@ -163,6 +168,7 @@ void CSelectDlg::OnInitDialog() {
     UpdateData(false);
     LoadConfig();
     LoadTimes();
+    LoadLive();
     m_stationList->InsertColumn(0, QStringLiteral("Station"), m_stationList->ClientWidth());
     const int clientWidth = m_channelList->ClientWidth();
     for (int c = 0; c < kChannelColumns; ++c)
@@ -207,6 +213,11 @@ void CSelectDlg::OnViewData() {
         return;
     if (m_catalog->CountSelectedChannels() < 1) {
         ErrorMessage(this, QStringLiteral("No channel selected"), QStringLiteral("Quaver"));
+        return;
+    }
+    if (IsLive()) {
+        if (TakeLiveInterval())
+            SaveAndClose(IDOK);
         return;
     }
     m_begin = GetStartTime();

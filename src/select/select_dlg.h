@@ -9,6 +9,11 @@
 // query, after Clear and when closing; the server list when a new server answers; the interval,
 // "SERVER" and the column widths when it closes.
 //
+// Beside the interval, in the empty frame below the buttons, the "Live" box and its span: while
+// Live is ticked the interval fields are greyed, and View data ends with the interval from now
+// minus the span to VEX_TIME_FOREVER, which the trace window takes as "follow the newest data".
+// Both are kept in quaver.ini ("Live", "LiveSpan") when the dialog closes.
+//
 // Server queries run on a worker thread into catalogue objects of their own
 // (select_query_runner.h); the dialog's catalogue and controls are touched only by the
 // user-interface thread, and take the result over only when the query succeeded.
@@ -28,6 +33,7 @@
 class CDateTimeEdit;
 class CIconButton;
 class CListCtrl;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -50,6 +56,8 @@ enum SelectDlgControl : int {
     IDC_UNSELECT_ALL = 1021,
     IDC_START_TIME = 1022,
     IDC_END_TIME = 1023,
+    IDC_LIVE = 1024,
+    IDC_LIVE_SPAN = 1025,
 };
 
 /// The channel list's columns.
@@ -135,6 +143,15 @@ private:
     void OnChannelDoubleClick(QPoint point);
 
     void CreateControls();
+    // Live data (select_dlg_live.cpp).
+    void CreateLiveControls();
+    void LoadLive();
+    bool SaveLive();
+    bool IsLive() const;
+    void OnLiveToggled(bool live);
+    /// View data while Live is ticked: the interval from now minus the span to VEX_TIME_FOREVER;
+    /// false, with the reason shown and the focus on the span, when the span is not valid.
+    bool TakeLiveInterval();
     void CreateIconButtons();
     void OnInitDialog();
     void RunOpeningQuery();
@@ -176,6 +193,10 @@ private:
     QLabel *m_formatLabel = nullptr;
     CListCtrl *m_stationList = nullptr;
     CListCtrl *m_channelList = nullptr;
+    QCheckBox *m_liveBox = nullptr;
+    QComboBox *m_liveSpan = nullptr;
+    /// The span read from quaver.ini, saved again when the typed one is not valid.
+    int m_liveSpanSeconds = 0;
     std::vector<CIconButton *> m_iconButtons;
 
     bool m_initialized = false;
