@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -16,6 +17,11 @@ using Clock = std::chrono::steady_clock;
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+double WallClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -44,19 +50,23 @@ std::string ConnectFailure(int port, int error) {
 CLoadCycle::CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces, double begin, double end,
                        std::string server, int port, LoadSettings settings)
     : m_identities(IdentitiesOf(traces)), m_server(std::move(server)), m_port(port),
-      m_settings(settings) {
+      m_settings(settings), m_live(end == VEX_TIME_FOREVER) {
     m_targets.reserve(traces.size());
     m_received.reserve(traces.size());
     for (const auto &trace : traces) {
         trace->ClearSegments();
+        m_targets.push_back(trace.get());
+        if (m_live)
+            continue;
         auto received = std::make_unique<CTrace>(trace->m_station, trace->m_channel,
                                                  trace->m_location, trace->m_sampleRate);
         // The fetch fills the memory the trace's last load used; Deliver swaps it back.
         received->Arena().Swap(trace->Arena());
         m_prefault.Add(ReserveForWindow(received->Arena(), trace->m_sampleRate, begin, end));
         m_received.push_back(std::move(received));
-        m_targets.push_back(trace.get());
     }
+    if (m_live)
+        m_arrivals.resize(traces.size());
     m_request = BuildLoadRequest(m_identities, begin, end);
 }
 
@@ -117,6 +127,8 @@ LoadProgress CLoadCycle::Progress() const {
     } else if (start != 0) {
         p.seconds = double(NowNs() - start) * 1e-9;
     }
+    p.outageBegin = m_outageBegin.load();
+    p.outageEnd = m_outageEnd.load();
     std::lock_guard<std::mutex> guard(m_attemptLock);
     p.attempt = m_attemptText;
     p.failedAttempts = m_failedAttempts;
@@ -170,6 +182,17 @@ void CLoadCycle::HandBack(bool keepSegments) {
     if (m_handedBack)
         return;
     m_handedBack = true;
+    if (m_live) {
+        if (keepSegments) {
+            TakeArrivals();
+        } else {
+            std::lock_guard<std::mutex> guard(m_arrivalLock);
+            m_arrivals.clear();
+            for (CTrace *target : m_targets)
+                target->ClearSegments();
+        }
+        return;
+    }
     for (size_t i = 0; i < m_targets.size(); ++i) {
         CTrace &target = *m_targets[i];
         CTrace &received = *m_received[i];
@@ -181,6 +204,60 @@ void CLoadCycle::HandBack(bool keepSegments) {
             target.ClearSegments();
         }
     }
+}
+
+LiveArrivals CLoadCycle::TakeArrivals() {
+    LiveArrivals taken;
+    taken.earliest.assign(m_targets.size(), HUGE_VAL);
+    taken.latest.assign(m_targets.size(), -HUGE_VAL);
+    std::vector<std::vector<std::unique_ptr<CTraceSegment>>> arrivals;
+    {
+        std::lock_guard<std::mutex> guard(m_arrivalLock);
+        arrivals.swap(m_arrivals);
+        m_arrivals.resize(m_targets.size());
+        m_arrivalPending = false;
+    }
+    for (size_t i = 0; i < arrivals.size() && i < m_targets.size(); ++i) {
+        auto &segments = m_targets[i]->m_segments;
+        for (auto &segment : arrivals[i]) {
+            taken.earliest[i] = std::min(taken.earliest[i], segment->m_begin);
+            taken.latest[i] = std::max(taken.latest[i], segment->m_end);
+            segments.push_back(std::move(segment));
+            ++taken.segments;
+        }
+    }
+    return taken;
+}
+
+void CLoadCycle::QueueArrival(size_t index, const VEX_GENERIC_TS *packet) {
+    bool tell = false;
+    uint64_t count = 0;
+    try {
+        auto segment = std::make_unique<COwnedSegment>();
+        if (!segment->Fill(packet)) {
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        count = uint64_t(segment->m_count);
+        std::lock_guard<std::mutex> guard(m_arrivalLock);
+        m_arrivals[index].push_back(std::move(segment));
+        tell = !m_arrivalPending;
+        m_arrivalPending = true;
+    } catch (const std::bad_alloc &) {
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    m_packets.fetch_add(1, std::memory_order_relaxed);
+    m_samples.fetch_add(count, std::memory_order_relaxed);
+    if (tell && m_onArrived)
+        m_onArrived();
+}
+
+void CLoadCycle::NoteConnectionBack() {
+    if (!m_connectionLost)
+        return;
+    m_connectionLost = false;
+    m_outageEnd.store(WallClockSeconds());
 }
 
 void CLoadCycle::Run() {
@@ -230,9 +307,16 @@ LoadEnd CLoadCycle::ReadPackets(VEX_CONNECTION *vc) {
     for (;;) {
         VexReadStatus status = VEX_READ_AGAIN;
         VEX_GENERIC_TS *packet = vexReadGenericTS(vc, &status);
+        if (vc->losses != m_lossesSeen) { // the reader lost the connection (and maybe resumed)
+            m_lossesSeen = vc->losses;
+            m_outageEnd.store(0.0);
+            m_outageBegin.store(vc->lostAt);
+            m_connectionLost = true;
+        }
         switch (status) {
         case VEX_READ_PACKET:
             ForgetFailedAttempts(); // the connection works again: old complaints are void
+            NoteConnectionBack();
             m_bytes.fetch_add(WEFT_PREAMBLE_LEN + vc->frame.len + WEFT_SIGPREAMBLE_LEN +
                                   vc->frame.siglen,
                               std::memory_order_relaxed);
@@ -267,6 +351,10 @@ void CLoadCycle::File(const VEX_GENERIC_TS *packet) {
     int index = FindTraceForPacket(m_identities, packet->name);
     if (index < 0) {
         m_dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (m_live) {
+        QueueArrival(size_t(index), packet);
         return;
     }
     CTrace &trace = *m_received[size_t(index)];

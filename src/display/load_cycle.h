@@ -20,6 +20,13 @@
 //   3. Deliver, on the user-interface thread once Finished, moves what arrived into the traces.
 //      Discard instead gives the traces their (emptied) storage back.
 //
+// A live cycle (end VEX_TIME_FOREVER) asks for everything from begin on with no end: the server
+// sends what it holds and then each new packet as it comes. Its segments keep their samples in
+// memory of their own (COwnedSegment), since the trace model lets the oldest go while new ones
+// arrive. Each packet filed is queued for the user-interface thread, which takes the queue in
+// batches with TakeArrivals; onArrived (worker thread) tells it once per batch that one waits.
+// The fetch ends only when cancelled, when the server ends it or when its name stops resolving.
+//
 // The traces are touched only in phases 1 and 3, on the thread that owns them, and must neither
 // be deleted nor reordered in between: the trace model cancels and discards a running cycle
 // before it changes its trace list.
@@ -69,6 +76,10 @@ enum class LoadEnd {
 
 /// A snapshot of a cycle's progress.
 struct LoadProgress {
+    /// The last time the connection was lost, and when packets came again (wall clock, seconds
+    /// since 1970): both 0 before any loss, outageEnd 0 while the connection is still down.
+    double outageBegin = 0.0;
+    double outageEnd = 0.0;
     uint64_t packets = 0; ///< packets filed into traces
     uint64_t samples = 0; ///< samples filed into traces
     uint64_t dropped = 0; ///< packets dropped: other data types, no matching trace, no memory
@@ -83,6 +94,15 @@ struct LoadProgress {
     uint32_t failedAttempts = 0; ///< failed connection attempts since a packet last arrived
 };
 
+/// What a live cycle's TakeArrivals moved into the traces, per trace in the cycle's order.
+struct LiveArrivals {
+    uint64_t segments = 0;
+    /// The earliest begin and the latest end of the segments a trace received (+inf and -inf
+    /// for a trace that received none).
+    std::vector<double> earliest;
+    std::vector<double> latest;
+};
+
 /// One fetch of the view window for a list of traces.
 class CLoadCycle {
 public:
@@ -93,6 +113,16 @@ public:
     ~CLoadCycle();
     CLoadCycle(const CLoadCycle &) = delete;
     CLoadCycle &operator=(const CLoadCycle &) = delete;
+
+    /// True for a cycle whose end is VEX_TIME_FOREVER.
+    bool Live() const { return m_live; }
+    /// Live cycles, user-interface thread: appends the segments that arrived since the last
+    /// call to their traces. onArrived is called again for the next packet filed after this.
+    LiveArrivals TakeArrivals();
+    /// Live cycles: called on the worker thread when a packet is waiting to be taken and none
+    /// was waiting before; it must only post to the thread that calls TakeArrivals. Set before
+    /// Start.
+    void SetOnArrived(std::function<void()> onArrived) { m_onArrived = std::move(onArrived); }
 
     /// Phase 2: starts the fetch. onEnded, if set, is called once on the worker thread when the
     /// fetch has ended (Finished is then true); it must not wait for the thread that will call
@@ -133,6 +163,8 @@ private:
     void Watch();
     void Join();
     void HandBack(bool keepSegments);
+    void QueueArrival(size_t index, const VEX_GENERIC_TS *packet);
+    void NoteConnectionBack();
 
     std::vector<CTrace *> m_targets;                 // UI thread only
     std::vector<std::unique_ptr<CTrace>> m_received; // worker only, until Finished
@@ -142,6 +174,17 @@ private:
     int m_port;
     LoadSettings m_settings;
     std::function<void()> m_onEnded;
+    const bool m_live;
+
+    // Live cycles: the segments filed and not yet taken, per trace.
+    std::mutex m_arrivalLock;
+    std::vector<std::vector<std::unique_ptr<CTraceSegment>>> m_arrivals;
+    bool m_arrivalPending = false; // under m_arrivalLock: onArrived was called for the queue
+    std::function<void()> m_onArrived;
+    std::atomic<double> m_outageBegin{0.0};
+    std::atomic<double> m_outageEnd{0.0};
+    bool m_connectionLost = false; // worker only: lost and no packet since
+    uint64_t m_lossesSeen = 0;     // worker only: the connection's count of losses seen
 
     std::atomic<bool> m_cancel{false}; // the reader's cancel flag
     std::atomic<bool> m_userCancelled{false};

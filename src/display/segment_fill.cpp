@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "vex/packet.h"
 #include "vex/request.h"
@@ -27,7 +28,8 @@ void Widen16(const uint8_t *in, size_t count, int32_t *out) {
 
 } // namespace
 
-bool CTraceSegment::Fill(const VEX_GENERIC_TS *packet, SampleArena &arena) {
+template <class Allocate>
+bool CTraceSegment::FillWith(const VEX_GENERIC_TS *packet, Allocate allocate) {
     m_count = 0;
     m_samples = nullptr;
     if (!packet)
@@ -53,7 +55,7 @@ bool CTraceSegment::Fill(const VEX_GENERIC_TS *packet, SampleArena &arena) {
     if (!packet->data)
         return false;
 
-    int32_t *samples = arena.Allocate(count);
+    int32_t *samples = allocate(count);
     if (!samples)
         return false;
     if (width == 2)
@@ -63,4 +65,15 @@ bool CTraceSegment::Fill(const VEX_GENERIC_TS *packet, SampleArena &arena) {
     m_samples = samples;
     m_count = int32_t(count);
     return true;
+}
+
+bool CTraceSegment::Fill(const VEX_GENERIC_TS *packet, SampleArena &arena) {
+    return FillWith(packet, [&arena](size_t count) { return arena.Allocate(count); });
+}
+
+bool COwnedSegment::Fill(const VEX_GENERIC_TS *packet) {
+    return FillWith(packet, [this](size_t count) {
+        m_storage.reset(new (std::nothrow) int32_t[count]);
+        return m_storage.get();
+    });
 }

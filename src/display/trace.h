@@ -46,6 +46,11 @@ public:
     /// samples of type 2 or 3 within its nbytes.
     bool Fill(const VEX_GENERIC_TS *packet, SampleArena &arena);
 
+protected:
+    /// Fill with the samples stored where allocate(count) says (null: no room).
+    template <class Allocate> bool FillWith(const VEX_GENERIC_TS *packet, Allocate allocate);
+
+public:
     char m_station[48] = {};
     char m_channel[32] = {};
     char m_location[40] = {};
@@ -54,6 +59,23 @@ public:
     int32_t m_count = 0;          ///< samples stored behind m_samples
     int32_t *m_samples = nullptr; ///< into the trace's arena; null while m_count is 0
 };
+
+/// A segment whose samples live in memory of its own rather than in a trace's arena. Live data
+/// keeps a trace's newest samples and lets its oldest segments go one by one, which an arena,
+/// whose runs are all forgotten together, cannot do.
+class COwnedSegment : public CTraceSegment {
+public:
+    /// As CTraceSegment::Fill, with the samples in the segment's own memory.
+    bool Fill(const VEX_GENERIC_TS *packet);
+
+private:
+    std::unique_ptr<int32_t[]> m_storage;
+};
+
+/// Labels name the lag of a live trace's newest sample once it is this far behind now ...
+inline constexpr double kLateLabelSeconds = 30.0;
+/// ... and a trace that has received nothing for this long is late.
+inline constexpr double kLateChannelSeconds = 60.0;
 
 /// One displayed channel: its identity, rate, amplitude window, layout and loaded segments.
 class CTrace {
@@ -83,6 +105,12 @@ public:
     int32_t m_ampMax = 3000;
     int32_t m_baseMin = -3000;
     int32_t m_baseMax = 3000;
+    /// While live data is followed: seconds between now and the trace's newest sample, shown
+    /// in its label once it passes kLateLabelSeconds; negative otherwise.
+    double m_liveLag = -1.0;
+    /// While live data is followed: nothing has arrived for kLateChannelSeconds, and the label
+    /// is drawn in the late colour.
+    bool m_late = false;
     std::vector<std::unique_ptr<CTraceSegment>> m_segments;
 
 private:

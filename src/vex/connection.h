@@ -63,6 +63,11 @@ struct VEX_CONNECTION {
     int decompress = 1;
     uint32_t resumeDelayMs = VEX_RESUME_DELAY_MS;
     std::atomic<bool> stop{false}; ///< raised by vexStop
+    /// Connections lost (a failed receive, or an alert other than "request complete") since
+    /// the first, and the wall-clock time of the latest loss in seconds since 1970; the reader
+    /// resumes each by itself, so a caller learns of them only here.
+    uint64_t losses = 0;
+    double lostAt = 0.0;
 };
 
 struct VexConnectionCloser {

@@ -151,6 +151,13 @@ VEX_GENERIC_TS *handOut(VEX_CONNECTION *vc, VexReadStatus *status) {
     return pkt;
 }
 
+// Counts a lost connection for the caller, who does not see the reader resume it.
+void noteLoss(VEX_CONNECTION *vc) {
+    ++vc->losses;
+    vc->lostAt =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // Closes the server connection; what was counted on it is reported first.
 void dropWeft(VEX_CONNECTION *vc) {
     vc->repeats.flush();
@@ -215,6 +222,8 @@ VexReadStatus ReadNextFrame(VEX_CONNECTION *vc) {
         if (errno != ECANCELED && !vexStopped(vc))
             vexLog(vc->lp, 6, "%s: %s: %s", peer(vc), "vexReadGenericTS:ReadNextFrame",
                    strerror(errno));
+        if (!vexStopped(vc))
+            noteLoss(vc);
         dropWeft(vc);
         if (!pause(vc, vc->resumeDelayMs))
             return VEX_READ_STOPPED;
@@ -253,6 +262,7 @@ VEX_GENERIC_TS *vexReadGenericTS(VEX_CONNECTION *vc, VexReadStatus *status) {
                 *status = VEX_READ_DONE;
                 return nullptr;
             }
+            noteLoss(vc);
             pause(vc, vc->resumeDelayMs);
             break;
         }
