@@ -1,6 +1,7 @@
 #include "display/trace_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "display/trace_layout.h"
@@ -94,7 +95,8 @@ void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_
     const int32_t top = H - band.upper;
     const int32_t bottom = H - band.lower;
     dc.FillSolidRect(CRect{0, top, x + 100, bottom}, kBackgroundColor);
-    dc.FillSolidRect(CRect{x, top, x + 99, bottom}, kLabelBoxColor);
+    dc.FillSolidRect(CRect{x, top, x + 99, bottom},
+                     trace.m_late ? kLateLabelBoxColor : kLabelBoxColor);
 
     const CPen pen(PS_SOLID, 1, kLabelTextColor);
     Selected<const CPen> selected(dc, &pen);
@@ -108,6 +110,20 @@ void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_
     DrawTextIn(dc, Number(trace.m_ampMin), CRect{x, bottom - 21, x + 90, bottom + 8}, DT_RIGHT);
     DrawTextIn(dc, trace.m_station + "::" + trace.m_channel, CRect{x + 5, top, x + 90, bottom},
                DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (trace.m_liveLag >= kLateLabelSeconds) {
+        const int32_t below = (top + bottom) / 2 + 6;
+        DrawTextIn(dc, LagText(trace.m_liveLag), CRect{x + 5, below, x + 90, below + 13},
+                   DT_SINGLELINE | DT_LEFT);
+    }
+}
+
+std::string LagText(double seconds) {
+    const auto whole = int64_t(std::max(0.0, std::floor(seconds)));
+    if (whole < 120)
+        return "behind " + std::to_string(whole) + " s";
+    if (whole < 7200)
+        return "behind " + std::to_string(whole / 60) + " min";
+    return "behind " + std::to_string(whole / 3600) + " h";
 }
 
 void DrawTraceMark(CDC &dc, const LiftedRect &band, int32_t markOrder, int32_t H) {

@@ -18,8 +18,9 @@ inline constexpr COLORREF kBackgroundColor = RGB(0, 0, 192); ///< plot, labels a
 inline constexpr COLORREF kTraceColor = RGB(255, 255, 0);    ///< a trace on screen
 inline constexpr COLORREF kPrintTraceColor = RGB(0, 0, 0);   ///< a trace on paper
 inline constexpr COLORREF kLabelBoxColor = RGB(192, 192, 192);
-inline constexpr COLORREF kLabelTextColor = RGB(0, 0, 0); ///< label text and scale bracket
-inline constexpr COLORREF kPlotEdgeColor = RGB(0, 0, 0);  ///< line left of the plot
+inline constexpr COLORREF kLateLabelBoxColor = RGB(255, 176, 64); ///< a live trace gone quiet
+inline constexpr COLORREF kLabelTextColor = RGB(0, 0, 0);         ///< label text and scale bracket
+inline constexpr COLORREF kPlotEdgeColor = RGB(0, 0, 0);          ///< line left of the plot
 inline constexpr COLORREF kTickTextColor = RGB(255, 255, 255);
 inline constexpr COLORREF kAxisLightColor = RGB(255, 255, 255);  ///< axis frame, top and left
 inline constexpr COLORREF kAxisDarkColor = RGB(0, 0, 0);         ///< axis frame, right
@@ -55,8 +56,10 @@ void DrawTrace(CDC &dc, const CTrace &trace, const TraceColumns &columns, const 
 TraceColumns ScanPlotColumns(const CTrace &trace, const LiftedRect &plot, const TimeWindow &view,
                              const DisplaySettings &settings);
 
-/// Draws the label of a trace with band rectangle band in a strip of height H: the grey box,
-/// the scale bracket, the window's ends and "station::channel".
+/// Draws the label of a trace with band rectangle band in a strip of height H: the grey box
+/// (orange while the trace is late), the scale bracket, the window's ends and "station::channel",
+/// and below it how far a live trace's newest sample is behind now, once that is
+/// kLateLabelSeconds or more.
 void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t height);
 
 /// Draws the mark of a marked trace (painted on the screen over the label strip): a sunken
@@ -66,6 +69,9 @@ void DrawTraceMark(CDC &dc, const LiftedRect &band, int32_t markOrder, int32_t h
 /// Draws the dotted grid line of every labelled tick (client x in tickXs) from the top of the
 /// axis strip up to row 1.
 void DrawGridLines(CDC &dc, const std::vector<int32_t> &tickXs, int32_t height, int32_t axisHeight);
+
+/// The lag a label shows: "behind 45 s", "behind 12 min", "behind 5 h" (whole units, down).
+std::string LagText(double seconds);
 
 /// Width and height of a single-line text in the stock variable-pitch font.
 CSize MeasureText(const std::string &text);

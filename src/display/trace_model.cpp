@@ -80,6 +80,7 @@ void CTraceModel::BuildTraces() {
 
 void CTraceModel::LoadData(unsigned followUp) {
     followUp |= AbandonLoad();
+    m_following = false;
     m_followUp = followUp;
     m_loadFailure.clear(); // a complaint about an older load no longer applies
     m_load = std::make_unique<CLoadCycle>(m_traces, m_view.begin, m_view.end, m_loadSettings.server,
@@ -92,6 +93,8 @@ bool CTraceModel::FinishLoad() {
     if (!m_load || !m_load->Finished())
         return false;
     m_load->Deliver();
+    if (m_load->Live())
+        m_following = false;
     m_lastLoadEnd = m_load->End();
     m_lastProgress = m_load->Progress();
     m_loadFailure = m_load->FailureMessage();
@@ -139,6 +142,7 @@ LoadProgress CTraceModel::GetLoadProgress() const {
 }
 
 unsigned CTraceModel::AbandonLoad() {
+    m_following = false;
     if (!m_load)
         return kAfterNothing;
     m_load->Discard();

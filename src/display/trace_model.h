@@ -35,6 +35,16 @@ enum AfterLoad : unsigned {
     kAfterViewChanged = 8, ///< NotifyViewChanged (the preview rebuilds; implies a repaint)
 };
 
+/// What one batch of live data changed: TakeLiveArrivals's result.
+struct LiveStep {
+    uint64_t segments = 0; ///< segments that arrived
+    /// Per trace (index into Traces()): the earliest begin of the samples that arrived for it,
+    /// +inf for a trace that received none.
+    std::vector<double> dirtyFrom;
+    TimeWindow previousView; ///< the view window before the batch
+    uint64_t released = 0;   ///< segments let go because they fell out of the retained span
+};
+
 class CTraceModel {
 public:
     CTraceModel() = default;
@@ -99,6 +109,28 @@ public:
     /// widened when widen is set, and the window is reloaded with followUp.
     void MoveViewWindow(double begin, double end, bool widen, unsigned followUp);
 
+    // --- Live data (trace_model_live.cpp) ---
+
+    /// Replaces any load by a live one on the traces: the view window becomes the last span
+    /// seconds up to now, laid out in columns whole pixel columns (FollowingView), and one
+    /// fetch with no end fills the traces from its begin on. The window then follows the newest
+    /// sample as batches arrive (TakeLiveArrivals).
+    void StartLive(double span, int32_t columns);
+    /// True from StartLive until following stops: StopFollowing, any other load, or the end of
+    /// the live fetch.
+    bool IsFollowing() const { return m_following; }
+    /// Ends the live fetch, keeping its samples: FinishLoad delivers the last ones and redraws.
+    void StopFollowing();
+    /// When m_onLiveArrived has posted: appends what arrived to the traces, moves the view window
+    /// forward by whole columns to end at the newest sample, and lets go of the segments that
+    /// ended before the retained span (the view window and a tenth of its width before it).
+    LiveStep TakeLiveArrivals();
+    /// Sets every trace's lag and late mark for the wall-clock time now; returns the number of
+    /// late traces. While not following the marks are cleared.
+    int UpdateLateness(double now);
+    /// The live fetch's progress (outages, failed attempts); zeros while not following.
+    LoadProgress GetLiveProgress() const;
+
     /// Tells the frame the view window or the extent changed (the preview rebuilds).
     void NotifyViewChanged();
     /// Tells the frame the view window moved (the preview repaints).
@@ -140,6 +172,7 @@ public:
     std::function<void()> m_onRepaint;     ///< WM_COMMAND 10001 to the frame
     std::function<void(bool)> m_onBusy;    ///< true when a load starts, false when it ends
     std::function<void()> m_onLoadEnded;   ///< WORKER thread: post a FinishLoad call
+    std::function<void()> m_onLiveArrived; ///< WORKER thread: post a TakeLiveArrivals call
 
 private:
     bool ChangeViewFromMenu(TimeWindow (*change)(TimeWindow));
@@ -160,4 +193,7 @@ private:
     LoadProgress m_lastProgress;
     std::string m_loadFailure;
     bool m_busy = false;
+    bool m_following = false;
+    int32_t m_liveColumns = 0;         // the columns the live view is laid out in
+    std::vector<double> m_lastArrival; // per trace: wall clock of its last live segment
 };
