@@ -293,6 +293,14 @@ private:
     void RedrawPlot();
     void ScheduleRelayout();
 
+    // Live data (trace_wnd_live.cpp).
+    void OnLiveArrivals();
+    void DrawLiveStep(const LiveStep &step);
+    void OnLiveTick();
+    void AfterLiveEnded();
+    int32_t PlotColumns() const;
+    QString ComposeLiveStatus(int late) const;
+
     // Load cycle user interface (trace_wnd_load.cpp).
     void ConnectModel();
     void OnBusy(bool busy);
@@ -351,6 +359,15 @@ private:
     QString m_readout;
     CReadoutWnd *m_timeReadout;
     CReadoutWnd *m_ampReadout;
+
+    // Live data: the columns of the last picture for the next scroll step, the lateness and
+    // status timer, and when the amplitude windows were last measured.
+    QTimer m_liveTimer;
+    QTimer m_liveRedrawTimer; // a full redraw put off to keep them at most one a second
+    QElapsedTimer m_sinceRescale;
+    QElapsedTimer m_sinceFullRedraw;
+    int m_rescaleStep = 0; // the live rescales so far, for their growing interval
+    QString m_liveStatus;
 
     // Load progress.
     CLoadProgressPanel *m_progress;

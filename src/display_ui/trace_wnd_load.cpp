@@ -4,10 +4,12 @@
 
 #include "display_ui/trace_wnd.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 
 #include "display_ui/load_progress_panel.h"
 #include "platform/message_box.h"
+#include "vex/request.h"
 
 void CTraceWnd::ConnectModel() {
     m_model.m_onRedraw = [this] { Redraw(); };
@@ -21,6 +23,8 @@ void CTraceWnd::ConnectModel() {
             this,
             [this] {
                 m_model.FinishLoad();
+                if (!m_model.IsFollowing())
+                    AfterLiveEnded();
                 ReportLoadFailure();
             },
             Qt::QueuedConnection);
@@ -75,6 +79,15 @@ void CTraceWnd::SelectChannels() {
     m_selectDialog(this, view.begin, view.end,
                    [this](const std::vector<ChannelChoice> &channels, double begin, double end) {
                        const std::optional<TraceIdentity> current = CurrentTraceIdentity();
+                       if (end == VEX_TIME_FOREVER) { // live: the span from begin up to now
+                           const double span =
+                               double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - begin;
+                           m_model.SetChannels(channels);
+                           m_model.BuildTraces();
+                           FollowCurrentTrace(current);
+                           StartLive(span);
+                           return;
+                       }
                        m_model.ApplySelection(channels, begin, end);
                        FollowCurrentTrace(current);
                        // The new bands show at once, empty until their samples arrive.
@@ -117,6 +130,7 @@ void CTraceWnd::ShiftRight() {
 }
 
 void CTraceWnd::Fit() {
+    StopFollowing();
     m_model.Fit();
 }
 

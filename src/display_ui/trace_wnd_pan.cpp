@@ -11,6 +11,7 @@
 void CTraceWnd::OnMButtonDown(unsigned, int x, int y) {
     if (SelectionPending())
         CancelSelections();
+    StopFollowing(); // the pan takes the view where the user drags it
     m_panStartX = x;
     m_panStartY = y;
     PreparePan();
