@@ -32,6 +32,7 @@ enum CommandNumber : int {
     // Commands
     ID_FIT = 32803,
     ID_SET_TIME = 32801,
+    ID_FOLLOW_LIVE = 32806,
     // Help
     ID_APP_ABOUT = 57664,
     // Tool bar only

@@ -65,6 +65,7 @@ bool CMainFrame::CreateStatusBar() {
     // The message pane: the idle message, hidden by the status bar while a prompt shows.
     m_messagePane = new QLabel(LoadAppString(AFX_IDS_IDLEMESSAGE), m_statusBar);
     m_statusBar->addWidget(m_messagePane, 1);
+    CreateLivePane();
     // The readout pane, indicator 800.
     m_readoutPane = new QLabel(m_statusBar);
     m_readoutPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -109,6 +110,7 @@ void CMainFrame::ConnectChildren() {
             [this] { SendCommand(this, ID_VIEW_REPAINT); });
     connect(&m_traceWnd, &CTraceWnd::readoutChanged, this,
             [this](const QString &text) { SetReadout(text); });
+    connect(&m_traceWnd, &CTraceWnd::liveStatusChanged, this, &CMainFrame::ShowLiveState);
     m_previewWnd.m_onReadout = [this](const std::string &text) {
         SetReadout(QString::fromStdString(text));
     };

@@ -5,7 +5,8 @@
 // number and becomes one call on the trace window; the frame keeps the "AMP:" menu's title, its
 // check marks and the clip item's text in step with the trace window, and shows the cursor
 // readouts of both children in the readout pane. The display state itself lives in the trace
-// window.
+// window. While the trace window follows live data, its status shows in a pane of its own left
+// of the readout pane, and the Commands item "Follow live data" carries a check mark.
 //
 // Commands arrive by number from the menu, from the tool bar, and as CCommandEvent from other
 // windows: the trace window sends 10000 (new view or extent: the preview rebuilds) and 10001
@@ -64,11 +65,15 @@ public:
     /// Shows text in the readout pane, first widening the pane when the text is wider than it
     /// (measured with the status bar's font); the pane never narrows.
     void SetReadout(const QString &text);
+    /// Shows text in the live status pane; empty text hides the pane.
+    void SetLiveStatus(const QString &text);
 
     QStatusBar *StatusBar() const { return m_statusBar; }
     QToolBar *ToolBar() const { return m_toolBar; }
     /// The readout pane (pane 1 of the status bar).
     const QLabel &ReadoutPane() const { return *m_readoutPane; }
+    /// The live status pane, left of the readout pane; hidden while its text is empty.
+    const QLabel &LivePane() const { return *m_livePane; }
     /// The width of text the readout pane has room for.
     int ReadoutWidth() const { return m_readoutWidth; }
     /// What the message pane shows: the prompt of the highlighted item, else the idle message.
@@ -90,6 +95,11 @@ private:
     void OnGain(int id);
     void OnExit();
     void OnPrintJob();
+    // Live data (main_frame_live.cpp).
+    void OnFollowLive();
+    void CreateLivePane();
+    /// The check mark of "Follow live data" and the status pane as the trace window has them.
+    void ShowLiveState();
 
     bool CreateToolBar();
     bool CreateStatusBar();
@@ -109,5 +119,6 @@ private:
     QToolBar *m_toolBar = nullptr;
     QLabel *m_messagePane = nullptr;
     QLabel *m_readoutPane = nullptr;
+    QLabel *m_livePane = nullptr;
     int m_readoutWidth = 0;
 };

@@ -51,6 +51,8 @@ void CMainFrame::RegisterCommands() {
                      [&t](int id) { t.SetFilter(id - ID_FILTER_FIRST); });
     c.OnCommand(ID_FIT, [&t] { t.Fit(); });
     c.OnCommand(ID_SET_TIME, [] {});
+    c.OnCommand(ID_FOLLOW_LIVE, [this] { OnFollowLive(); });
+    c.OnUpdateCommandUI(ID_FOLLOW_LIVE, [&t](CCmdUI &ui) { ui.SetCheck(t.IsFollowing()); });
     c.OnCommand(ID_SHIFT_DOWN, [&t] { t.ShiftDown(); });
     c.OnCommand(ID_SHIFT_UP, [&t] { t.ShiftUp(); });
     c.OnCommand(ID_SHIFT_LEFT, [&t] { t.ShiftLeft(); });

@@ -3,6 +3,7 @@
 #include <span>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -44,6 +45,7 @@ constexpr StringEntry kStringTable[] = {
     {ID_SET_TIME, "Set time"},
     {ID_APP_EXIT, "Exit"},
     {ID_FIT, "Fit"},
+    {ID_FOLLOW_LIVE, "Follow the newest data as it arrives"},
     {ID_FILTER_NONE, "No filter"},
     {ID_FILE_PRINT, "Print"},
     {ID_FILE_OPEN, "Open wfdisc file"},
@@ -55,6 +57,7 @@ constexpr StringEntry kStringTable[] = {
 struct MenuItem {
     int id;
     const char *text;
+    const char *shortcut = nullptr;
 };
 
 struct DropDown {
@@ -74,7 +77,8 @@ constexpr MenuItem kAmpItems[] = {{ID_AMP_FIXED, "Fixed"},   {ID_AMP_AUTO, "Auto
                                   {ID_AMP_AUTOA, "AutoA"},   {ID_AMP_CLIP, "Clip off"},
                                   {ID_AMP_INVERT, "Invert"}, {ID_AMP_GAIN1, "Gain=1"}};
 constexpr MenuItem kFilterItems[] = {{ID_FILTER_NONE, "none"}};
-constexpr MenuItem kCommandItems[] = {{ID_FIT, "Fit"}, {ID_SET_TIME, "Set Time"}};
+constexpr MenuItem kCommandItems[] = {
+    {ID_FIT, "Fit"}, {ID_SET_TIME, "Set Time"}, {ID_FOLLOW_LIVE, "Follow live data", "F5"}};
 constexpr MenuItem kHelpItems[] = {{ID_APP_ABOUT, "&About Quaver..."}};
 
 // Menu 128. The gain and filter items are appended at start-up from the settings file and the
@@ -84,9 +88,9 @@ constexpr DropDown kMainMenu[] = {
     {"Filters", kFilterItems}, {"Commands", kCommandItems}, {"&Help", kHelpItems},
 };
 
-bool IsModeCommand(int id) {
+bool IsCheckableCommand(int id) {
     return id == ID_AMP_FIXED || id == ID_AMP_AUTO || id == ID_AMP_AUTO0 || id == ID_AMP_AUTO1 ||
-           id == ID_AMP_AUTOA;
+           id == ID_AMP_AUTOA || id == ID_FOLLOW_LIVE;
 }
 
 } // namespace
@@ -109,7 +113,9 @@ QMenuBar *LoadMainMenu(CCommandTable &commands, QWidget *parent) {
         for (const MenuItem &item : dropDown.items) {
             QAction *action = commands.AddCommand(menu, item.id, QString::fromLatin1(item.text));
             action->setStatusTip(CommandPrompt(item.id));
-            action->setCheckable(IsModeCommand(item.id));
+            action->setCheckable(IsCheckableCommand(item.id));
+            if (item.shortcut)
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         }
         commands.UpdateBeforeShow(menu);
     }

@@ -119,7 +119,7 @@ TEST_F(StartUp, TheMenuHasEveryItemWithItsNumber) {
          {32791, 32792, 32796, 32797, 32795, 32794, 32798, 32799},
          {"Fixed", "Auto", "Auto0", "Auto1", "AutoA", "Clip off", "Invert", "Gain=1"}},
         {"Filters", filterIds, filterNames},
-        {"Commands", {32803, 32801}, {"Fit", "Set Time"}},
+        {"Commands", {32803, 32801, 32806}, {"Fit", "Set Time", "Follow live data"}},
         {"&Help", {57664}, {"&About Quaver..."}},
     };
     const QMenuBar *bar = frame.GetMenu();
