@@ -79,8 +79,10 @@ public:
     LoadEnd LoadDataAndWait(unsigned followUp = kAfterNothing);
     /// Asks the running load to end soon; what arrived is kept and delivered by FinishLoad.
     void CancelLoad();
-    /// True while a load has been started and not yet finished with FinishLoad.
-    bool IsLoading() const { return m_load != nullptr; }
+    /// True while a load of a fixed window has been started and not yet finished with
+    /// FinishLoad. A live fetch, which has no end, is not "loading": the window stays as usable
+    /// as without it (IsFollowing tells).
+    bool IsLoading() const { return m_load != nullptr && !m_load->Live(); }
     /// Progress of the running load (or a finished snapshot of the last one).
     LoadProgress GetLoadProgress() const;
     /// How the last finished load ended; Running while none has.
