@@ -55,67 +55,46 @@ int32_t ColumnMapper::RowOf(int32_t v) const {
     return ToInt32(row);
 }
 
-namespace {
-
-// Turns runs of processed samples into columns, merging a run's first column into the last one
-// when they share an x. The pen-arrival rule is the sample-by-sample one: a column starts the
-// curve anew when there is no column yet or the last one lies at x <= 0, and otherwise joins
-// the last one, or jumps after a gap or where time runs backwards.
-class ColumnRecorder {
-public:
-    ColumnRecorder(const ColumnMapper &mapper, std::vector<PixelColumn> &columns)
-        : m_map(mapper), m_columns(columns) {}
-
-    // samples[range.first .. range.end) of a segment beginning at s, sample interval T, each
-    // passed through proc in order.
-    void Run(const int32_t *samples, SampleRange range, double s, double T, SampleProcessor &proc) {
-        const double gapLimit = 1.1 * T;
-        int32_t a = range.first;
-        while (a < range.end) {
-            const double ta = SampleTime(a, T, s);
-            const int32_t x = m_map.ColumnOf(ta);
-            const int32_t b = ColumnEnd(a, x, range.end, s, T);
-            if (!m_columns.empty() && m_columns.back().x == x) {
-                PixelColumn &last = m_columns.back();
-                proc.Widen(samples + a, b - a, last.lo, last.hi);
-            } else {
-                PixelColumn c;
-                c.x = x;
-                if (!m_columns.empty() && m_columns.back().x > 0) {
-                    const double step = ta - m_prevT;
-                    c.entry = step > gapLimit || step < 0.0 ? ColumnEntry::Jump : ColumnEntry::Join;
-                }
-                c.first = proc.Process(samples[a]);
-                c.lo = c.hi = c.first;
-                proc.Widen(samples + a + 1, b - a - 1, c.lo, c.hi);
-                m_columns.push_back(c);
+void ColumnRecorder::Run(const int32_t *samples, SampleRange range, double s, double T,
+                         SampleProcessor &proc) {
+    const double gapLimit = 1.1 * T;
+    int32_t a = range.first;
+    while (a < range.end) {
+        const double ta = SampleTime(a, T, s);
+        const int32_t x = m_map.ColumnOf(ta);
+        const int32_t b = ColumnEnd(a, x, range.end, s, T);
+        if (!m_columns.empty() && m_columns.back().x == x) {
+            PixelColumn &last = m_columns.back();
+            proc.Widen(samples + a, b - a, last.lo, last.hi);
+        } else {
+            PixelColumn c;
+            c.x = x;
+            if (!m_columns.empty() && m_columns.back().x > 0) {
+                const double step = ta - m_prevT;
+                c.entry = step > gapLimit || step < 0.0 ? ColumnEntry::Jump : ColumnEntry::Join;
             }
-            m_prevT = SampleTime(b - 1, T, s);
-            a = b;
+            c.first = proc.Process(samples[a]);
+            c.lo = c.hi = c.first;
+            proc.Widen(samples + a + 1, b - a - 1, c.lo, c.hi);
+            m_columns.push_back(c);
         }
+        m_prevT = SampleTime(b - 1, T, s);
+        a = b;
     }
+}
 
-private:
-    // The first index after a whose column differs from x, or end.
-    int32_t ColumnEnd(int32_t a, int32_t x, int32_t end, double s, double T) const {
-        const int direction = m_map.Direction();
-        if (direction == 0)
-            return end;
-        int32_t guess = a + 1;
-        if (direction > 0)
-            guess = IndexGuess((m_map.NextColumnTime(x) - s) / T);
-        return FirstIndexWhere(a + 1, end, guess, [&](int32_t i) {
-            const int32_t column = m_map.ColumnOf(SampleTime(i, T, s));
-            return direction > 0 ? column > x : column < x;
-        });
-    }
-
-    const ColumnMapper &m_map;
-    std::vector<PixelColumn> &m_columns;
-    double m_prevT = -1.0; // time of the last sample recorded
-};
-
-} // namespace
+int32_t ColumnRecorder::ColumnEnd(int32_t a, int32_t x, int32_t end, double s, double T) const {
+    const int direction = m_map.Direction();
+    if (direction == 0)
+        return end;
+    int32_t guess = a + 1;
+    if (direction > 0)
+        guess = IndexGuess((m_map.NextColumnTime(x) - s) / T);
+    return FirstIndexWhere(a + 1, end, guess, [&](int32_t i) {
+        const int32_t column = m_map.ColumnOf(SampleTime(i, T, s));
+        return direction > 0 ? column > x : column < x;
+    });
+}
 
 TraceColumns ScanColumns(const CTrace &trace, const ColumnGeometry &g, bool invert,
                          int32_t filterIndex) {

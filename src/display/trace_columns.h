@@ -22,9 +22,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "display/amplitude.h"
+#include "display/sample_pipeline.h"
 #include "display/trace.h"
 
 /// Where and how one trace is drawn.
@@ -99,6 +101,37 @@ struct TraceColumns {
     AmplitudeRange Range() const { return RangeOfValues(lo, hi); }
 };
 
+/// Turns runs of processed samples into columns appended to a vector, merging a run's first
+/// column into the last one when they share an x. The pen-arrival rule is the sample-by-sample
+/// one: a column starts the curve anew when there is no column yet or the last one lies at
+/// x <= 0, and otherwise joins the last one, or jumps after a gap of more than 1.1 sample
+/// intervals or where time runs backwards. ScanColumns records every segment's samples in view
+/// with one; a redraw that rescans part of a view records the samples of the columns it replaces
+/// after the columns it keeps.
+class ColumnRecorder {
+public:
+    /// Appends to columns, whose last column (if any) the first run continues; lastTime is the
+    /// time of the last sample recorded into it.
+    ColumnRecorder(const ColumnMapper &mapper, std::vector<PixelColumn> &columns,
+                   double lastTime = -1.0)
+        : m_map(mapper), m_columns(columns), m_prevT(lastTime) {}
+
+    /// samples[range.first .. range.end) of a segment beginning at s, sample interval T, each
+    /// passed through proc in order.
+    void Run(const int32_t *samples, SampleRange range, double s, double T, SampleProcessor &proc);
+
+    /// The time of the last sample recorded.
+    double LastTime() const { return m_prevT; }
+
+private:
+    // The first index after a whose column differs from x, or end.
+    int32_t ColumnEnd(int32_t a, int32_t x, int32_t end, double s, double T) const;
+
+    const ColumnMapper &m_map;
+    std::vector<PixelColumn> &m_columns;
+    double m_prevT;
+};
+
 /// One pass over the processed samples of trace in the view window of g (only x0, x1 and the
 /// view are read): the samples negated when invert is set and run through filter row
 /// filterIndex (>= 0; selected for the trace's sample interval, started on the first sample in
@@ -109,9 +142,11 @@ TraceColumns ScanColumns(const CTrace &trace, const ColumnGeometry &g, bool inve
                          int32_t filterIndex);
 
 /// The pen moves of columns, with rows from map: the stroke of each column, from its topmost to
-/// its lowest row, after the pen arrives there as its entry says.
+/// its lowest row, after the pen arrives there as its entry says. The first column starts the
+/// pen whatever its entry, so a run taken from the middle of a curve draws every move of that
+/// curve from its second column on.
 template <class Sink>
-void DrawColumns(const TraceColumns &columns, const ColumnMapper &map, Sink &sink) {
+void DrawColumns(std::span<const PixelColumn> columns, const ColumnMapper &map, Sink &sink) {
     // The rows of the extreme values are the extreme rows, whichever way the mapping runs.
     auto stroke = [&](const PixelColumn &c) {
         const int32_t a = map.RowOf(c.lo);
@@ -122,7 +157,7 @@ void DrawColumns(const TraceColumns &columns, const ColumnMapper &map, Sink &sin
         return top;
     };
     const PixelColumn *previous = nullptr;
-    for (const PixelColumn &c : columns.columns) {
+    for (const PixelColumn &c : columns) {
         if (c.entry == ColumnEntry::Start || previous == nullptr) {
             sink.MoveTo(c.x, map.RowOf(c.first));
         } else {
@@ -134,6 +169,12 @@ void DrawColumns(const TraceColumns &columns, const ColumnMapper &map, Sink &sin
     }
     if (previous != nullptr)
         stroke(*previous);
+}
+
+/// DrawColumns over all the columns of a trace.
+template <class Sink>
+void DrawColumns(const TraceColumns &columns, const ColumnMapper &map, Sink &sink) {
+    DrawColumns(std::span<const PixelColumn>(columns.columns), map, sink);
 }
 
 /// Draws the processed samples of trace in the view window of g into sink: ScanColumns, then

@@ -69,25 +69,32 @@ void DrawTrace(CDC &dc, const CTrace &trace, const TimeWindow &view,
               printing);
 }
 
-void DrawTrace(CDC &dc, const CTrace &trace, const TraceColumns &columns, const TimeWindow &view,
-               const DisplaySettings &settings, const TracePlacement &place, bool printing) {
+CRect TraceClearRect(const TracePlacement &place) {
     const int32_t H = place.height;
     const LiftedRect &band = place.band;
-    const LiftedRect &plot = place.plot;
-    if (!printing && !settings.clipOff) {
-        // The band's own right edge stops two columns short of the plot's; clearing up to the
-        // plot's edge leaves no stale strokes there when one trace is redrawn.
-        const int32_t right = std::max(band.right, plot.right + 1);
-        dc.FillSolidRect(CRect{band.left, H - band.upper, right, H - band.lower}, kBackgroundColor);
-    }
-    const CPen pen(PS_SOLID, 1, printing ? kPrintTraceColor : kTraceColor);
-    Selected<const CPen> selected(dc, &pen);
-    ColumnGeometry g = PlotGeometry(plot, view, settings);
-    g.height = H;
+    // The band's own right edge stops two columns short of the plot's; clearing up to the
+    // plot's edge leaves no stale strokes there when one trace is redrawn.
+    const int32_t right = std::max(band.right, place.plot.right + 1);
+    return CRect{band.left, H - band.upper, right, H - band.lower};
+}
+
+ColumnGeometry TraceDrawGeometry(const CTrace &trace, const TimeWindow &view,
+                                 const DisplaySettings &settings, const TracePlacement &place) {
+    ColumnGeometry g = PlotGeometry(place.plot, view, settings);
+    g.height = place.height;
     g.axisHeight = place.axisHeight;
     g.ampMin = trace.m_ampMin;
     g.ampMax = trace.m_ampMax;
-    DrawColumns(columns, ColumnMapper(g), dc);
+    return g;
+}
+
+void DrawTrace(CDC &dc, const CTrace &trace, const TraceColumns &columns, const TimeWindow &view,
+               const DisplaySettings &settings, const TracePlacement &place, bool printing) {
+    if (!printing && !settings.clipOff)
+        dc.FillSolidRect(TraceClearRect(place), kBackgroundColor);
+    const CPen pen(PS_SOLID, 1, printing ? kPrintTraceColor : kTraceColor);
+    Selected<const CPen> selected(dc, &pen);
+    DrawColumns(columns, ColumnMapper(TraceDrawGeometry(trace, view, settings, place)), dc);
 }
 
 void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t H) {

@@ -51,6 +51,15 @@ void DrawTrace(CDC &dc, const CTrace &trace, const TimeWindow &view,
 void DrawTrace(CDC &dc, const CTrace &trace, const TraceColumns &columns, const TimeWindow &view,
                const DisplaySettings &settings, const TracePlacement &place, bool printing);
 
+/// The rectangle of drawing coordinates DrawTrace clears before drawing a trace placed at place:
+/// its band, widened to the plot's right edge.
+CRect TraceClearRect(const TracePlacement &place);
+
+/// The geometry DrawTrace maps the columns of trace with: its plot rectangle over the view
+/// window, clipping as settings say, the heights of place and the trace's amplitude window.
+ColumnGeometry TraceDrawGeometry(const CTrace &trace, const TimeWindow &view,
+                                 const DisplaySettings &settings, const TracePlacement &place);
+
 /// The column pass of trace in a plot rectangle over the view window, with the inversion and
 /// filter of settings.
 TraceColumns ScanPlotColumns(const CTrace &trace, const LiftedRect &plot, const TimeWindow &view,

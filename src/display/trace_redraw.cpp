@@ -6,6 +6,7 @@
 #include "display/time_axis.h"
 #include "display/trace.h"
 #include "display/trace_draw.h"
+#include "display/trace_scroll.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void DrawTracesInto(const TraceScene &scene, int count, int32_t height, CBitmap 
 }
 
 int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
-           int32_t *currentTrace, TraceBitmaps *bitmaps) {
+           int32_t *currentTrace, TraceBitmaps *bitmaps, ScrollCache *cache) {
     static const CDisplayList kNothingShown;
     const CDisplayList &display = scene.display ? *scene.display : kNothingShown;
     CBitmap plot = NewBitmap(width - kLabelWidth, height - scene.axisHeight);
@@ -111,8 +112,7 @@ int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry
                                currentTrace);
     // One pass over each trace gives the ranges the amplitude step measures and the columns
     // drawn afterwards: the layout fixes the plots' columns, the windows only their rows.
-    const std::vector<TraceColumns> columns =
-        ScanSceneColumns(scene, n, ColumnPassThreads(scene, n));
+    std::vector<TraceColumns> columns = ScanSceneColumns(scene, n, ColumnPassThreads(scene, n));
     ApplyScaling(scene.traces, display, scene.settings,
                  [&](int p) { return columns[size_t(p)].Range(); });
     bitmaps->labels = RenderLabels(scene, height);
@@ -131,6 +131,8 @@ int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry
     }
     bitmaps->plot = std::move(plot);
     DrawColumnsInto(scene, columns, height, &bitmaps->plot);
+    if (cache != nullptr)
+        KeepScrollCache(scene, width, height, std::move(columns), cache);
     return n;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/gdi_objects.h"
 
 class CDisplayList;
+struct ScrollCache;
 
 /// The bitmaps painting shows (a bitmap that could not be created stays null and is skipped).
 struct TraceBitmaps {
@@ -37,9 +38,10 @@ struct TraceScene {
 /// Full redraw for a window width x height: the layout (into *geometry and the traces'
 /// rectangles, resetting *currentTrace as the layout does), the column pass of every displayed
 /// trace, the amplitude step from their ranges, then new label, axis and plot bitmaps in
-/// *bitmaps. Returns the number of displayed traces.
+/// *bitmaps. With a cache, the picture's view, geometry, windows and columns are kept there
+/// for ScrollRedraw (display/trace_scroll.h). Returns the number of displayed traces.
 int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
-           int32_t *currentTrace, TraceBitmaps *bitmaps);
+           int32_t *currentTrace, TraceBitmaps *bitmaps, ScrollCache *cache = nullptr);
 
 /// A new label strip 100 x height with the label of every displayed trace.
 CBitmap RenderLabels(const TraceScene &scene, int32_t height);
