@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/live_samples.h"
 #include "loading_fixture.h"
 #include "server/release_clock.h"
 #include "server/synthetic.h"
@@ -24,35 +25,6 @@ HalodConfig LiveStreams(double begin) {
     config.packetSamples = 4; // a packet every 200 ms
     config.heartbeatSec = 0.05;
     return config;
-}
-
-// The trace's samples in time order are the generator's, each exactly once and without a hole,
-// from the first one held on.
-void ExpectEachSampleOnce(const CTrace &trace, double streamBegin) {
-    std::vector<const CTraceSegment *> segments;
-    for (const auto &s : trace.m_segments)
-        segments.push_back(s.get());
-    ASSERT_FALSE(segments.empty()) << trace.m_channel;
-    std::sort(segments.begin(), segments.end(),
-              [](auto *a, auto *b) { return a->m_begin < b->m_begin; });
-    const std::string name = trace.m_station + "." + trace.m_channel + "." + trace.m_location;
-    int64_t next = std::llround((segments.front()->m_begin - streamBegin) * kRate);
-    for (const CTraceSegment *s : segments) {
-        ASSERT_EQ(std::llround((s->m_begin - streamBegin) * kRate), next)
-            << name << ": gap or overlap at " << s->m_begin;
-        std::vector<int32_t> want(size_t(s->m_count));
-        HalodSynthetic(halodHashText(name.c_str())).fill(next, want.size(), want.data());
-        ASSERT_EQ(std::vector<int32_t>(s->m_samples, s->m_samples + s->m_count), want) << name;
-        next += s->m_count;
-    }
-}
-
-double Newest(const CTraceWnd &wnd) {
-    double newest = -1;
-    for (const auto &trace : wnd.Traces())
-        for (const auto &s : trace->m_segments)
-            newest = std::max(newest, s->m_end);
-    return newest;
 }
 
 class Live : public Loading {
@@ -82,7 +54,7 @@ TEST_F(Live, FollowsTheNewestSamplesAndDrawsEachOnceAcrossDrops) {
     QTest::qWait(2500);
     ASSERT_TRUE(wnd->IsFollowing());
     EXPECT_GE(wnd->Model().GetLiveProgress().outageBegin, begin) << "connections were dropped";
-    const double newest = Newest(*wnd);
+    const double newest = NewestSample(wnd->Traces());
     EXPECT_GT(newest, halodWallClock() - 1.0) << "the newest samples keep arriving";
     EXPECT_GE(wnd->View().end, newest) << "the view ends at the newest sample";
     EXPECT_LT(wnd->View().end, newest + 0.2);
@@ -90,7 +62,7 @@ TEST_F(Live, FollowsTheNewestSamplesAndDrawsEachOnceAcrossDrops) {
     EXPECT_TRUE(wnd->LiveStatus().startsWith("Live: 2 channels"))
         << wnd->LiveStatus().toStdString();
     for (const auto &trace : wnd->Traces())
-        ExpectEachSampleOnce(*trace, begin);
+        ExpectEachSampleOnce(*trace, begin, kRate);
 
     // What is on screen is what a full redraw of the same samples draws.
     const QImage shown = Screen();
