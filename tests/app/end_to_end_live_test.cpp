@@ -163,9 +163,9 @@ TEST_F(EndToEndLive, FollowsTheChosenChannelsAcrossDropsUntilF5) {
 }
 
 // The main window at a desktop size following the three channels of station LIVE and a fourth
-// one, LATE, whose stream ended two minutes ago: its label says how far behind it is and turns
-// orange once nothing has come for a minute. Written only when QUAVER_SCREENSHOT_DIR names a
-// directory; it takes a little over a minute.
+// one, LATE, whose stream ended two minutes before following starts: its label says how far
+// behind it is and turns orange once nothing has come for a minute. Written only when
+// QUAVER_SCREENSHOT_DIR names a directory; it takes a little over a minute.
 TEST_F(EndToEndLive, MainWindowScreenshot) {
     const char *shots = std::getenv("QUAVER_SCREENSHOT_DIR");
     if (shots == nullptr)
