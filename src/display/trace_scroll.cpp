@@ -190,6 +190,7 @@ bool SpliceColumns(const CTrace &trace, const std::vector<PixelColumn> &old, con
     if (!TraceInterval(trace, &T))
         return true; // no columns before or after
     std::vector<PixelColumn> &columns = out->columns.columns;
+    columns.reserve(old.size() + size_t(k) + 2);
     SpliceScan scan(trace, map, view, invert, T);
     if (k > 0) {
         scan.Left(s.leftEnd, &columns);
