@@ -3,8 +3,8 @@
 //
 // steady (default): --channels live synthetic streams at --rate samples/s, one packet a second
 // each, begun --span + 60 s ago; the window (--width x --height, offscreen) follows the last
-// --span seconds in the Fixed mode. Once the first span has arrived and been drawn, it runs
-// --seconds seconds and reports
+// --span seconds in the Fixed mode (--auto 1: the Auto mode). Once the first span has arrived
+// and been drawn, it runs --seconds seconds and reports
 //   cpu_percent        the viewer process's CPU time over the wall time (data arrives in real
 //                      time, so this is CPU seconds per second of data, in % of one core)
 //   latency_ms         from the time a packet's last sample came due (halod releases it then) to
@@ -53,6 +53,7 @@ struct Options {
     int height = 900;
     double replayHours = 0.0;
     double speed = 0.0;
+    bool autoMode = false; ///< --auto 1: the Auto mode, which measures the windows again
 };
 
 double WallClock() {
@@ -159,7 +160,7 @@ void Follow(TimedWnd &wnd, const Options &o, int port) {
     settings.server = "127.0.0.1";
     settings.port = port;
     wnd.Model().SetLoadSettings(settings);
-    wnd.SetAmplitudeMode(AmplitudeMode::Fixed);
+    wnd.SetAmplitudeMode(o.autoMode ? AmplitudeMode::Auto : AmplitudeMode::Fixed);
     wnd.SetSelectChannelsDialog([&o](QWidget *, double, double, const SelectionAccepted &accept) {
         accept(Channels(o), WallClock() - o.span, VEX_TIME_FOREVER);
         return int(IDOK);
@@ -331,6 +332,8 @@ int main(int argc, char **argv) {
             o.replayHours = value;
         else if (key == "--speed")
             o.speed = value;
+        else if (key == "--auto")
+            o.autoMode = value != 0.0;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

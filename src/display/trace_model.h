@@ -125,7 +125,7 @@ public:
     void StopFollowing();
     /// When m_onLiveArrived has posted: appends what arrived to the traces, moves the view window
     /// forward by whole columns to end at the newest sample, and lets go of the segments that
-    /// ended before the retained span (the view window and a tenth of its width before it).
+    /// ended before the retained span (the view window and a 64th of its width before it).
     LiveStep TakeLiveArrivals();
     /// Sets every trace's lag and late mark for the wall-clock time now; returns the number of
     /// late traces. While not following the marks are cleared.

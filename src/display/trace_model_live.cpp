@@ -12,17 +12,16 @@
 #include <chrono>
 #include <cmath>
 
+#include "display/live_view.h"
 #include "display/trace_model.h"
 #include "vex/request.h"
 
 namespace {
 
-// SCROLL: until the column-aligned view of live_view.h is there.
-TimeWindow FollowingView(double newest, double width, int32_t columns) {
-    const double delta = width / columns;
-    const double end = std::ceil(newest / delta) * delta;
-    return {end - columns * delta, end};
-}
+// The retained span reaches this part of the view's width before the view: room for a packet
+// that straddles the view's begin, and little enough that memory stays close to what the view
+// itself holds.
+constexpr double kLiveMarginOfWidth = 1.0 / 64;
 
 double WallClockNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
@@ -87,7 +86,7 @@ LiveStep CTraceModel::TakeLiveArrivals() {
         if (next.end > m_view.end)
             m_view = next;
     }
-    const double cutoff = m_view.begin - (m_view.end - m_view.begin) / 10;
+    const double cutoff = m_view.begin - (m_view.end - m_view.begin) * kLiveMarginOfWidth;
     for (auto &trace : m_traces)
         step.released += ReleaseBefore(*trace, cutoff);
     m_extent = {std::min(cutoff, m_view.begin), m_view.end};

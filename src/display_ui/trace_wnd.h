@@ -43,6 +43,7 @@
 #include "display/trace_layout.h"
 #include "display/trace_model.h"
 #include "display/trace_redraw.h"
+#include "display/trace_scroll.h"
 #include "display/trace_zoom.h"
 #include "platform/mouse_keys.h"
 #include "platform/surface_wnd.h"
@@ -362,6 +363,7 @@ private:
 
     // Live data: the columns of the last picture for the next scroll step, the lateness and
     // status timer, and when the amplitude windows were last measured.
+    ScrollCache m_scrollCache;
     QTimer m_liveTimer;
     QTimer m_liveRedrawTimer; // a full redraw put off to keep them at most one a second
     QElapsedTimer m_sinceRescale;

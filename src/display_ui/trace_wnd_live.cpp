@@ -5,7 +5,7 @@
 // drawn), and a full Redraw happens only where scrolling cannot give the same picture: the
 // first batch, another layout, clipping off, a filter (whose output depends on the first sample
 // in view), or the amplitude windows being measured again. Full redraws that come of a batch
-// are kept to one a second.
+// are kept to one a second; each also rebuilds the preview's overview of the retained samples.
 //
 // In the Auto modes the windows are measured again (a full Redraw) on a schedule, not on every
 // packet, so that the picture does not jump with each new extreme: a quarter of a second after
@@ -61,6 +61,7 @@ void CTraceWnd::StartLive(double spanSeconds) {
         QObject::disconnect(&m_liveTimer, nullptr, this, nullptr);
         QObject::connect(&m_liveTimer, &QTimer::timeout, this, [this] { OnLiveTick(); });
         m_liveRedrawTimer.setSingleShot(true);
+        m_liveRedrawTimer.setTimerType(Qt::PreciseTimer);
         QObject::disconnect(&m_liveRedrawTimer, nullptr, this, nullptr);
         QObject::connect(&m_liveRedrawTimer, &QTimer::timeout, this, [this] {
             if (m_model.IsFollowing())
@@ -120,8 +121,7 @@ void CTraceWnd::DrawLiveStep(const LiveStep &step) {
     bool scrolled = false;
     if (!rescale && !m_liveRedrawTimer.isActive() && m_drawn && !step.dirtyFrom.empty()) {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        scrolled = false; // SCROLL: ScrollRedraw(Scene(), Height(), step.dirtyFrom, &m_bitmaps,
-                          // &m_scrollCache);
+        scrolled = ScrollRedraw(Scene(), Height(), step.dirtyFrom, &m_bitmaps, &m_scrollCache);
     }
     if (scrolled) {
         RefreshPan();
@@ -136,6 +136,7 @@ void CTraceWnd::DrawLiveStep(const LiveStep &step) {
     m_liveRedrawTimer.stop();
     Redraw();
     m_sinceFullRedraw.restart();
+    NotifyViewChanged(); // the preview's overview of the retained samples, as often as this
     if (rescale) {
         ++m_rescaleStep;
         m_sinceRescale.restart();

@@ -33,7 +33,7 @@ void CTraceWnd::Redraw() {
     TraceBitmaps fresh;
     // The layout's own rule for the current trace is replaced by KeepCurrentTraceShown.
     int32_t ignored = m_currentTrace;
-    m_laidOut = ::Redraw(Scene(), width(), height(), &m_geometry, &ignored, &fresh);
+    m_laidOut = ::Redraw(Scene(), width(), height(), &m_geometry, &ignored, &fresh, &m_scrollCache);
     KeepCurrentTraceShown();
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
