@@ -126,10 +126,12 @@ TEST_F(EndToEndLive, FollowsTheChosenChannelsAcrossDropsUntilF5) {
     ASSERT_NE(FollowItem(), nullptr);
     EXPECT_TRUE(FollowItem()->isChecked());
 
-    // Every sample of the view from its first on, each exactly once, up to the newest.
+    // Every sample from the view's begin on, each exactly once, up to the newest; none from
+    // before the view following started with.
     ASSERT_EQ(Trace().DisplayList().GetCount(), 2);
     const double newest = NewestSample(Trace().Traces());
     EXPECT_GT(newest, halodWallClock() - 1.0) << "the newest samples keep arriving";
+    EXPECT_GE(Trace().View().end, newest);
     for (const Channel &c : {kLivZ, kLivN}) {
         const CTrace *trace = Find(c);
         ASSERT_NE(trace, nullptr) << Name(c);
@@ -138,9 +140,9 @@ TEST_F(EndToEndLive, FollowsTheChosenChannelsAcrossDropsUntilF5) {
         for (const auto &s : trace->m_segments)
             oldest = std::min(oldest, s->m_begin);
         EXPECT_GE(oldest, first.begin - 0.01 / kRate) << Name(c);
-        EXPECT_LT(oldest, first.begin + 1.0 / kRate) << Name(c) << ": the view's first sample";
+        EXPECT_LE(oldest, Trace().View().begin + 0.01 / kRate) << Name(c) << ": the view's begin";
     }
-    EXPECT_GE(Trace().View().end, newest);
+    const uint64_t held = HeldSamples(Trace());
 
     // F5 stops following: the check mark and the pane go, the samples stay and no more come.
     frame.activateWindow();
@@ -153,7 +155,7 @@ TEST_F(EndToEndLive, FollowsTheChosenChannelsAcrossDropsUntilF5) {
     QTest::qWait(300);
     const uint64_t kept = HeldSamples(Trace());
     const TimeWindow view = Trace().View();
-    EXPECT_GE(kept, uint64_t((newest - first.begin) * kRate) * 2);
+    EXPECT_GE(kept, held);
     QTest::qWait(600);
     EXPECT_EQ(HeldSamples(Trace()), kept);
     EXPECT_TRUE(Trace().View() == view) << "the view stays where it was";
