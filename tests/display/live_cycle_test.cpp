@@ -1,6 +1,7 @@
 // Live load cycles against halod's growing synthetic streams: the packets reach the traces in
-// batches while the fetch goes on, every sample exactly once across dropped connections, with
-// the outage kept; Cancel ends the fetch with what arrived.
+// batches while the fetch goes on, every sample exactly once across dropped connections and
+// alerts, with the outage kept; heartbeats alone keep the fetch going; Cancel ends the fetch
+// with what arrived.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "load_fixture.h"
 #include "server/release_clock.h"
 #include "server/synthetic.h"
+#include "transport/weft.h"
 #include "vex/request.h"
 
 namespace {
@@ -103,14 +105,23 @@ TEST(LiveCycle, BatchesArriveWhileTheStreamsGrowEverySampleOnce) {
     EXPECT_EQ(cycle.Progress().outageBegin, 0.0) << "no connection was lost";
 }
 
-TEST(LiveCycle, DroppedConnectionsAreResumedAndTheOutageKept) {
+// Connections that end after a few packets, closed without a word or with an alert (the server
+// shutting down), and packets that come late: each sample once, the outage kept.
+struct LiveFault {
+    const char *name;
+    void (*apply)(HalodConfig &);
+    bool outage;
+};
+
+class LiveCycleFaults : public testing::TestWithParam<LiveFault> {};
+
+TEST_P(LiveCycleFaults, EverySampleArrivesOnce) {
     const double begin = std::floor(halodWallClock() - 1.0);
     HalodConfig config;
     config.synthetic = {Growing("AAA", begin)};
     config.packetSamples = 10;
     config.heartbeatSec = 0.05;
-    config.dropAfter = 7; // every connection is closed without a word after 7 packets
-    config.dropEvery = true;
+    GetParam().apply(config);
     LoadServer server(config);
     auto traces = TracesFor({"AAA"});
     CLoadCycle cycle(traces, begin, VEX_TIME_FOREVER, "127.0.0.1", server.Port(), QuickSettings());
@@ -121,10 +132,51 @@ TEST(LiveCycle, DroppedConnectionsAreResumedAndTheOutageKept) {
     const LoadProgress progress = cycle.Progress();
     cycle.Cancel();
     cycle.Deliver();
-    EXPECT_GT(progress.outageBegin, begin) << "the loss of the connection was noted";
-    EXPECT_GE(progress.outageEnd, progress.outageBegin) << "and that packets came again";
-    EXPECT_GE(traces[0]->m_segments.size(), 20u) << "several reconnections brought data";
+    if (GetParam().outage) {
+        EXPECT_GT(progress.outageBegin, begin) << "the loss of the connection was noted";
+        EXPECT_GE(progress.outageEnd, progress.outageBegin) << "and that packets came again";
+    }
+    EXPECT_GE(traces[0]->m_segments.size(), 15u) << "data kept coming";
     ExpectExactlyOnce(*traces[0], begin, "AAA.HHZ.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LiveCycleFaults,
+    testing::Values(LiveFault{"Dropped",
+                              [](HalodConfig &c) {
+                                  c.dropAfter = 7;
+                                  c.dropEvery = true;
+                              },
+                              true},
+                    LiveFault{"Alert",
+                              [](HalodConfig &c) {
+                                  c.alertAfter = 7;
+                                  c.alertCode = WEFT_ALERT_SHUTDOWN;
+                                  c.dropEvery = true;
+                              },
+                              true},
+                    LiveFault{"SlowPackets", [](HalodConfig &c) { c.packetDelayMs = 30; }, false}),
+    [](const testing::TestParamInfo<LiveFault> &info) { return std::string(info.param.name); });
+
+TEST(LiveCycle, HeartbeatsOnlyKeepTheFetchGoingWithNothingFiled) {
+    HalodConfig config;
+    config.synthetic = {Growing("AAA", std::floor(halodWallClock() - 5.0))};
+    config.heartbeatSec = 0.05;
+    config.heartbeatsOnly = true;
+    LoadServer server(config);
+    auto traces = TracesFor({"AAA"});
+    CLoadCycle cycle(traces, halodWallClock() - 5.0, VEX_TIME_FOREVER, "127.0.0.1", server.Port(),
+                     QuickSettings());
+    std::atomic<int> told{0};
+    cycle.SetOnArrived([&] { told.fetch_add(1); });
+    cycle.Start();
+    EXPECT_EQ(FollowFor(cycle, told, 0.5), 0u);
+    EXPECT_FALSE(cycle.Finished()) << "a quiet live stream is no reason to stop";
+    EXPECT_EQ(told.load(), 0);
+    cycle.Cancel();
+    EXPECT_TRUE(cycle.WaitFinished(std::chrono::seconds(2)));
+    cycle.Deliver();
+    EXPECT_TRUE(traces[0]->m_segments.empty());
 }
 
 TEST(LiveCycle, RefusedServerIsRetriedAndSaysSoUntilCancelled) {

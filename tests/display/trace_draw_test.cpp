@@ -309,6 +309,41 @@ TEST(TraceDraw, LabelShowsTheBoxBracketAndValues) {
     EXPECT_FALSE(inked(0, 5, top + 1, bottom - 1));
 }
 
+// A live trace's label: the lag below the name once it reaches 30 s, the box orange when late.
+TEST(TraceDraw, LiveLabelsShowTheLagAndTurnOrangeWhenLate) {
+    Window w(600, 300, 0.0, 10.0);
+    CTrace &trace = w.Add(1.0);
+    w.Redraw(); // lays out the band
+    const int top = 300 - trace.m_bandRect.upper, bottom = 300 - trace.m_bandRect.lower;
+    const int mid = (top + bottom) / 2;
+    auto inkedBelowName = [&](const QImage &labels) {
+        for (int y = mid + 6; y < mid + 19; ++y)
+            for (int x = 5; x < 90; ++x)
+                if (qGray(labels.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    };
+    struct Case {
+        double lag;
+        bool late;
+        bool lagShown;
+        QRgb box;
+    };
+    for (const Case c :
+         {Case{-1.0, false, false, 0xFFC0C0C0u}, Case{29.9, false, false, 0xFFC0C0C0u},
+          Case{30.0, false, true, 0xFFC0C0C0u}, Case{600.0, true, true, 0xFFFFB040u}}) {
+        trace.m_liveLag = c.lag;
+        trace.m_late = c.late;
+        w.Redraw();
+        const QImage &labels = w.bitmaps.labels.GetImage();
+        EXPECT_EQ(labels.pixel(50, top), c.box) << c.lag;
+        EXPECT_EQ(inkedBelowName(labels), c.lagShown) << c.lag;
+    }
+    EXPECT_EQ(LagText(45.7), "behind 45 s");
+    EXPECT_EQ(LagText(150.0), "behind 2 min");
+    EXPECT_EQ(LagText(7300.0), "behind 2 h");
+}
+
 TEST(TraceDraw, OverlappingTickLabelsAndTheirGridLinesAreLeftOut) {
     Window w(400, 300, 0.0, 100.0); // ticks every 10 s, 29.9 pixels apart
     w.Redraw();
