@@ -91,7 +91,7 @@ TEST_F(Live, OldSamplesGoAndTheMenuCommandFollowsWithTheViewsWidth) {
     UseServer(server.Port());
     ChooseLive(4.0);
     QTest::qWait(2000);
-    const double cutoff = wnd->View().begin - 0.4 - 0.2;
+    const double cutoff = wnd->View().begin - 4.0 / 64 - 0.2;
     for (const auto &trace : wnd->Traces())
         for (const auto &s : trace->m_segments)
             EXPECT_GE(s->m_end, cutoff) << "segments before the retained span are let go";
