@@ -25,8 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "bare_cascade.h"
 #include "display/amplitude.h"
 #include "display/display_list.h"
@@ -309,15 +307,3 @@ BENCHMARK(BM_ScanFiltered)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RedrawAutoUnfilteredSome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RedrawFixedFiltered)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RedrawAutoFiltered)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv); // fonts for the labels and the axis
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
-
 #include "display/display_list.h"
 #include "display/live_view.h"
 #include "display/trace.h"
@@ -213,15 +211,3 @@ void BM_ScrollStep(benchmark::State &state) {
 
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv); // fonts for the labels and the axis
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -327,19 +327,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostConnection,
                              return std::string(info.param.name);
                          });
 
-// A loopback port on which nothing listens: connecting is refused.
-int ClosedPort() {
-    int sd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(sd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    getsockname(sd, reinterpret_cast<sockaddr *>(&addr), &len);
-    close(sd);
-    return ntohs(addr.sin_port);
-}
-
 TEST_F(LoadCycle, UnreachableServerEndsAtTheStallLimit) {
     UseServer(ClosedPort());
     Tune([](LoadSettings &s) { s.stallLimit = 300ms; });

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -17,6 +22,19 @@
 #include "select/catalog.h"
 #include "server/halod_server.h"
 #include "util/logio.h"
+
+/// A loopback port nobody listens on: connecting is refused.
+inline int ClosedPort() {
+    const int sd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    bind(sd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    getsockname(sd, reinterpret_cast<sockaddr *>(&addr), &length);
+    close(sd);
+    return ntohs(addr.sin_port);
+}
 
 /// A log whose lines are kept.
 class KeptLog {

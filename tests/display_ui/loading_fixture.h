@@ -4,30 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QSignalSpy>
 
 #include "display/load_fixture.h"
 #include "display_ui/load_progress_panel.h"
 #include "platform/message_box.h"
 #include "wnd_fixture.h"
-
-// A loopback port nobody listens on.
-inline int ClosedPort() {
-    const int sd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    bind(sd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    getsockname(sd, reinterpret_cast<sockaddr *>(&addr), &length);
-    close(sd);
-    return ntohs(addr.sin_port);
-}
 
 inline size_t SegmentCount(const CTraceWnd &wnd) {
     size_t n = 0;
