@@ -80,7 +80,7 @@ void CTraceModel::BuildTraces() {
 
 void CTraceModel::LoadData(unsigned followUp) {
     followUp |= AbandonLoad();
-    m_following = false;
+    EndFollowing();
     m_followUp = followUp;
     m_loadFailure.clear(); // a complaint about an older load no longer applies
     m_load = std::make_unique<CLoadCycle>(m_traces, m_view.begin, m_view.end, m_loadSettings.server,
@@ -94,7 +94,7 @@ bool CTraceModel::FinishLoad() {
         return false;
     m_load->Deliver();
     if (m_load->Live())
-        m_following = false;
+        EndFollowing();
     m_lastLoadEnd = m_load->End();
     m_lastProgress = m_load->Progress();
     m_loadFailure = m_load->FailureMessage();
@@ -142,7 +142,7 @@ LoadProgress CTraceModel::GetLoadProgress() const {
 }
 
 unsigned CTraceModel::AbandonLoad() {
-    m_following = false;
+    EndFollowing();
     if (!m_load)
         return kAfterNothing;
     m_load->Discard();

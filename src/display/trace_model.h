@@ -175,12 +175,16 @@ public:
     std::function<void(bool)> m_onBusy;    ///< true when a load starts, false when it ends
     std::function<void()> m_onLoadEnded;   ///< WORKER thread: post a FinishLoad call
     std::function<void()> m_onLiveArrived; ///< WORKER thread: post a TakeLiveArrivals call
+    /// Following has just stopped, for whatever reason (the user, another load, the fetch's
+    /// end); called on the user-interface thread from within the operation that stopped it.
+    std::function<void()> m_onFollowingStopped;
 
 private:
     bool ChangeViewFromMenu(TimeWindow (*change)(TimeWindow));
     unsigned AbandonLoad();
     void RunFollowUp(unsigned followUp);
     void SetBusy(bool busy);
+    void EndFollowing();
 
     CChannelSet m_channelSet;
     std::vector<std::unique_ptr<CTrace>> m_traces;

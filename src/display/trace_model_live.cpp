@@ -62,7 +62,15 @@ void CTraceModel::StartLive(double span, int32_t columns) {
 void CTraceModel::StopFollowing() {
     if (m_following && m_load && m_load->Live())
         m_load->Cancel();
+    EndFollowing();
+}
+
+void CTraceModel::EndFollowing() {
+    if (!m_following)
+        return;
     m_following = false;
+    if (m_onFollowingStopped)
+        m_onFollowingStopped();
 }
 
 LiveStep CTraceModel::TakeLiveArrivals() {

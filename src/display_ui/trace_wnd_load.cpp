@@ -29,6 +29,16 @@ void CTraceWnd::ConnectModel() {
             },
             Qt::QueuedConnection);
     };
+    // Posted: the operation that stopped following is still under way.
+    m_model.m_onFollowingStopped = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!IsFollowing())
+                    AfterLiveEnded();
+            },
+            Qt::QueuedConnection);
+    };
     m_progressTimer.setInterval(100);
     QObject::connect(&m_progressTimer, &QTimer::timeout, this, [this] { OnProgressTick(); });
 }

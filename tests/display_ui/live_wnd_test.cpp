@@ -79,7 +79,8 @@ TEST_F(Live, FollowsTheNewestSamplesAndDrawsEachOnceAcrossDrops) {
     Press(Qt::LeftButton, 300, MidRow(0));
     Release(Qt::LeftButton, 300, MidRow(0));
     EXPECT_FALSE(wnd->IsFollowing());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd->LiveStatus().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wnd->LiveStatus().isEmpty(); }, 200))
+        << "the status goes at once, not with the next tick";
     EXPECT_TRUE(wnd->IsLoading());
     wnd->CancelLoad();
     EXPECT_TRUE(WaitLoaded(2000));
