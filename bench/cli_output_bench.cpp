@@ -40,7 +40,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cli/sample_sink.h"
+#include "files/sample_sink.h"
 
 namespace {
 

@@ -3,12 +3,10 @@
 
 #include <string>
 
+#include "files/mseed_encoding.h"
 #include "util/default_port.h"
 
 enum class CliCommand { Help, Cnf, Soh, Fetch, Render };
-
-/// Encodings of the miniSEED output.
-enum class CliEncoding { Steim2, Int32 };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;

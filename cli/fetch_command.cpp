@@ -26,7 +26,7 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/fetch_ledger.h"
-#include "cli/sample_sink.h"
+#include "files/sample_sink.h"
 #include "cli/watchdog.h"
 #include "vex/vex.h"
 

@@ -13,7 +13,7 @@
 #include <QGuiApplication>
 
 #include "cli/cli_interrupt.h"
-#include "cli/output_file.h"
+#include "files/output_file.h"
 #include "display/scene_picture.h"
 #include "display/trace.h"
 #include "display/trace_draw.h"

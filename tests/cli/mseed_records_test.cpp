@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/sample_sink.h"
+#include "files/sample_sink.h"
 #include "cli_support.h"
 
 using namespace clitest;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "cli/cli_text.h"
-#include "cli/decimal_text.h"
-#include "cli/sample_lines.h"
-#include "cli/sample_sink.h"
+#include "files/decimal_text.h"
+#include "files/sample_lines.h"
+#include "files/sample_sink.h"
 #include "reference_lines.h"
 #include "util/iso_time.h"
 

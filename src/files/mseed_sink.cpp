@@ -16,11 +16,11 @@
 #include <libmseed.h>
 #include <vector>
 
-#include "cli/cli_text.h"
-#include "cli/mseed_traces.h"
-#include "cli/output_file.h"
-#include "cli/sample_sink.h"
-#include "cli/stream_writer.h"
+#include "files/mseed_traces.h"
+#include "files/output_file.h"
+#include "files/sample_sink.h"
+#include "files/stream_text.h"
+#include "files/stream_writer.h"
 
 namespace {
 

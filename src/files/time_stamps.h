@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cli/decimal_text.h"
+#include "files/decimal_text.h"
 #include "util/iso_time.h"
 
 class CliTimeStamps {

@@ -1,4 +1,4 @@
-#include "cli/mseed_traces.h"
+#include "files/mseed_traces.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/cli_args.h"
+#include "files/mseed_encoding.h"
 #include "vex/stream_name.h"
 
 class SampleSink {

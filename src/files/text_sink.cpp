@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/cli_text.h"
-#include "cli/sample_lines.h"
-#include "cli/sample_sink.h"
-#include "cli/stream_writer.h"
+#include "files/sample_lines.h"
+#include "files/sample_sink.h"
+#include "files/stream_text.h"
+#include "files/stream_writer.h"
 
 namespace {
 

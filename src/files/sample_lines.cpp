@@ -1,8 +1,8 @@
-#include "cli/sample_lines.h"
+#include "files/sample_lines.h"
 
 #include <cstring>
 
-#include "cli/decimal_text.h"
+#include "files/decimal_text.h"
 
 namespace {
 

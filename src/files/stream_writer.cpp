@@ -1,4 +1,4 @@
-#include "cli/stream_writer.h"
+#include "files/stream_writer.h"
 
 #include <cerrno>
 #include <csignal>

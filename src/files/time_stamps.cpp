@@ -1,4 +1,4 @@
-#include "cli/time_stamps.h"
+#include "files/time_stamps.h"
 
 size_t CliTimeStamps::writeOther(double t, char *p) {
     const size_t length = utilFormatIsoTime(t, p);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/time_stamps.h"
+#include "files/time_stamps.h"
 
 class CliSampleLines {
 public:
