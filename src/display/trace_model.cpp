@@ -25,6 +25,7 @@ int32_t CTraceModel::AddTrace(std::unique_ptr<CTrace> trace) {
 }
 
 void CTraceModel::SetChannels(const std::vector<ChannelChoice> &channels) {
+    LeaveFileMode();
     m_channelSet.SetFromChoices(channels);
 }
 
@@ -37,6 +38,7 @@ void CTraceModel::ApplySelection(const std::vector<ChannelChoice> &channels, dou
                                  double end) {
     // A load still running is replaced; its follow-up is kept for the new one.
     unsigned pending = AbandonLoad();
+    LeaveFileMode();
     m_view = {begin, end};
     m_channelSet.SetFromChoices(channels);
     BuildTraces();
@@ -81,6 +83,11 @@ void CTraceModel::BuildTraces() {
 void CTraceModel::LoadData(unsigned followUp) {
     followUp |= AbandonLoad();
     EndFollowing();
+    if (m_fileMode) {
+        // Every sample is held already; as after a load, the preview is drawn anew.
+        RunFollowUp(followUp | kAfterViewChanged);
+        return;
+    }
     m_followUp = followUp;
     m_loadFailure.clear(); // a complaint about an older load no longer applies
     m_load = std::make_unique<CLoadCycle>(m_traces, m_view.begin, m_view.end, m_loadSettings.server,

@@ -64,7 +64,7 @@ public:
 
     /// Starts a load cycle for the view window on the server of the load settings; followUp
     /// (AfterLoad flags) runs once the samples are in the traces. A load already running is
-    /// replaced.
+    /// replaced. In file mode nothing is fetched: the follow-up runs at once on the samples held.
     void LoadData(unsigned followUp = kAfterNothing);
     /// When the running load has ended: moves its samples into the traces and runs the
     /// follow-up; returns true. False, doing nothing, when no load has ended (a stale call is
@@ -111,6 +111,19 @@ public:
     /// widened when widen is set, and the window is reloaded with followUp.
     void MoveViewWindow(double begin, double end, bool widen, unsigned followUp);
 
+    // --- Local files (trace_model_files.cpp) ---
+
+    /// Shows the traces read from files in place of whatever was shown: any load or live fetch
+    /// is abandoned, the traces and the channel set (every stream checked) are replaced, the
+    /// display list shows them all, the extent and the view window become the data's extent;
+    /// then the window is redrawn and the frame told the view changed. From then on the model
+    /// is in file mode: LoadData fetches nothing and runs its follow-up at once, so that every
+    /// view operation draws from the samples held, until a server's channels are chosen
+    /// (ApplySelection, SetChannels) or live data is followed.
+    void ApplyFiles(std::vector<std::unique_ptr<CTrace>> traces);
+    /// True while the traces are those of ApplyFiles.
+    bool InFileMode() const { return m_fileMode; }
+
     // --- Live data (trace_model_live.cpp) ---
 
     /// Replaces any load by a live one on the traces: the view window becomes the last span
@@ -151,7 +164,7 @@ public:
 
     const CChannelSet &Channels() const { return m_channelSet; }
     /// Replaces the channel set by these channels (CChannelSet::SetFromChoices); the traces
-    /// follow it at the next BuildTraces.
+    /// follow it at the next BuildTraces. Leaves file mode: the traces of files are dropped.
     void SetChannels(const std::vector<ChannelChoice> &channels);
 
     TimeWindow View() const { return m_view; }
@@ -185,6 +198,7 @@ private:
     void RunFollowUp(unsigned followUp);
     void SetBusy(bool busy);
     void EndFollowing();
+    void LeaveFileMode();
 
     CChannelSet m_channelSet;
     std::vector<std::unique_ptr<CTrace>> m_traces;
@@ -200,6 +214,7 @@ private:
     std::string m_loadFailure;
     bool m_busy = false;
     bool m_following = false;
+    bool m_fileMode = false;           // the traces came from files: no server is asked for samples
     int32_t m_liveColumns = 0;         // the columns the live view is laid out in
     std::vector<double> m_lastArrival; // per trace: wall clock of its last live segment
 };
