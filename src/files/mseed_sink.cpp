@@ -41,6 +41,7 @@ using MsrPtr = std::unique_ptr<MSRecord, MsrFree>;
 
 struct StreamOut {
     VEX_STREAM_NAME name;
+    std::string network;
     std::string label; ///< cliStreamText of name
     MsrPtr packet;     ///< the stream's names, filled in with each packet's span
     CliMseedTraces traces;
@@ -127,11 +128,12 @@ public:
 private:
     StreamOut *stream(const VEX_STREAM_NAME &name) {
         for (StreamOut &s : streams_)
-            if (vexStreamMatch(&s.name, &name))
+            if (vexStreamMatch(&s.name, &name) && s.network == network_)
                 return &s;
         MsrPtr packet(msr_init(nullptr));
         if (!packet)
             return nullptr;
+        copyField(packet->network, network_.c_str());
         copyField(packet->station, name.sta);
         copyField(packet->channel, name.chn);
         copyField(packet->location, name.loc);
@@ -139,6 +141,7 @@ private:
         packet->sampletype = 'i';
         StreamOut &s = streams_.emplace_back();
         s.name = name;
+        s.network = network_;
         s.label = cliStreamText(name);
         s.packet = std::move(packet);
         s.encoding = int8_t(encoding_);

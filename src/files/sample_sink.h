@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "files/mseed_encoding.h"
 #include "vex/stream_name.h"
@@ -21,9 +22,13 @@ public:
     /// is complete or brought samples; otherwise that file is left as it was. False on failure.
     virtual bool finish(bool complete) = 0;
     const std::string &error() const { return error_; }
+    /// The network code of the streams written from now on (none at first): miniSEED records
+    /// carry it and keep streams of different networks apart; text lines have no place for it.
+    void setNetwork(std::string network) { network_ = std::move(network); }
 
 protected:
     std::string error_;
+    std::string network_;
 };
 
 /// "STA.CHA.LOC TIME VALUE" lines on out; everyPacket: each packet's lines written and flushed
