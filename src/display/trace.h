@@ -91,12 +91,19 @@ public:
     /// Appends a segment filled from a decoded packet, whatever its begin time. Returns false,
     /// keeping no segment, when the samples could not be stored (see CTraceSegment::Fill).
     bool AddSegment(const VEX_GENERIC_TS *packet);
+    /// Appends a segment of count samples copied into the arena, spanning begin .. end (the
+    /// times of its first and last sample), with the trace's codes. Returns false, keeping no
+    /// segment, when count is 0 or above INT32_MAX or the arena has no room.
+    bool AddSamples(double begin, double end, const int32_t *samples, size_t count);
 
     /// The store the segments' samples live in.
     SampleArena &Arena() { return m_arena; }
 
     LiftedRect m_plotRect;
     LiftedRect m_bandRect;
+    /// The network code of a trace read from a file; empty for a server's traces, whose names
+    /// carry none.
+    std::string m_network;
     std::string m_station;
     std::string m_channel;
     std::string m_location;

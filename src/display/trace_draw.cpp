@@ -115,7 +115,11 @@ void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_
     dc.SetBkMode(TRANSPARENT);
     DrawTextIn(dc, Number(trace.m_ampMax), CRect{x, top + 8, x + 90, top + 21}, DT_RIGHT);
     DrawTextIn(dc, Number(trace.m_ampMin), CRect{x, bottom - 21, x + 90, bottom + 8}, DT_RIGHT);
-    DrawTextIn(dc, trace.m_station + "::" + trace.m_channel, CRect{x + 5, top, x + 90, bottom},
+    // A server's traces carry no network in their names, so their labels show none; a trace read
+    // from a file knows its network, and two files may hold one station in two networks.
+    const std::string name =
+        trace.m_network.empty() ? trace.m_station : trace.m_network + "." + trace.m_station;
+    DrawTextIn(dc, name + "::" + trace.m_channel, CRect{x + 5, top, x + 90, bottom},
                DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     if (trace.m_liveLag >= kLateLabelSeconds) {
         const int32_t below = (top + bottom) / 2 + 6;

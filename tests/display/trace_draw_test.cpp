@@ -309,6 +309,29 @@ TEST(TraceDraw, LabelShowsTheBoxBracketAndValues) {
     EXPECT_FALSE(inked(0, 5, top + 1, bottom - 1));
 }
 
+// A trace read from a file names its network before the station: "XX.STA::BHZ" runs further
+// right than "STA::BHZ".
+TEST(TraceDraw, LabelOfATraceWithANetworkNamesIt) {
+    Window w(600, 300, 0.0, 10.0);
+    CTrace &trace = w.Add(1.0);
+    auto nameEnd = [&] {
+        w.Redraw();
+        const QImage &labels = w.bitmaps.labels.GetImage();
+        const int top = 300 - trace.m_bandRect.upper, bottom = 300 - trace.m_bandRect.lower;
+        int right = -1;
+        for (int y = top + 30; y < bottom - 30; ++y)
+            for (int x = 5; x < 90; ++x)
+                if (qGray(labels.pixel(x, y)) < 100)
+                    right = std::max(right, x);
+        return right;
+    };
+    const int withoutNetwork = nameEnd();
+    trace.m_network = "XX";
+    const int withNetwork = nameEnd();
+    EXPECT_GT(withoutNetwork, 5);
+    EXPECT_GT(withNetwork, withoutNetwork + 8);
+}
+
 // A live trace's label: the lag below the name once it reaches 30 s, the box orange when late.
 TEST(TraceDraw, LiveLabelsShowTheLagAndTurnOrangeWhenLate) {
     Window w(600, 300, 0.0, 10.0);

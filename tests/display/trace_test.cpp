@@ -162,6 +162,28 @@ TEST(Trace, FailedSampleAllocationKeepsNoSegment) {
     EXPECT_TRUE(trace.AddSegment(&empty.ts));
 }
 
+TEST(Trace, AddSamplesCopiesIntoTheArenaWithTheTracesCodes) {
+    CTrace trace("ABC", "BHZ", "00", 2.0);
+    std::vector<int32_t> values = {5, -7, 1 << 30};
+    ASSERT_TRUE(trace.AddSamples(10.0, 11.0, values.data(), values.size()));
+    values[0] = 0; // the segment holds a copy
+    ASSERT_EQ(trace.m_segments.size(), 1u);
+    const CTraceSegment &segment = *trace.m_segments[0];
+    EXPECT_EQ(std::vector<int32_t>(segment.m_samples, segment.m_samples + segment.m_count),
+              (std::vector<int32_t>{5, -7, 1 << 30}));
+    EXPECT_EQ(segment.m_begin, 10.0);
+    EXPECT_EQ(segment.m_end, 11.0);
+    EXPECT_STREQ(segment.m_station, "ABC");
+    EXPECT_STREQ(segment.m_channel, "BHZ");
+    EXPECT_STREQ(segment.m_location, "00");
+
+    EXPECT_FALSE(trace.AddSamples(12.0, 12.0, values.data(), 0));
+    trace.Arena().SetLimit(0);
+    std::vector<int32_t> many(size_t(8) << 20);
+    EXPECT_FALSE(trace.AddSamples(12.0, 13.0, many.data(), many.size()));
+    EXPECT_EQ(trace.m_segments.size(), 1u);
+}
+
 TEST(Trace, RunningOutOfRoomMidLoadKeepsEarlierSegmentsIntact) {
     CTrace trace("ABC", "BHZ", "00", 100.0);
     // One default block and no more: packets of 100000 samples fit a few times, then fail.
