@@ -11,7 +11,11 @@ bool IsSwitch(const QString &argument, const char *name) {
 } // namespace
 
 void ParseCommandLine(const QStringList &arguments, CCommandLineInfo *info) {
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (IsSwitch(arguments[i], "Embedding") || IsSwitch(arguments[i], "Automation"))
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (IsSwitch(argument, "Embedding") || IsSwitch(argument, "Automation"))
             info->m_bShowSplash = false;
+        else if (!argument.isEmpty() && !argument.startsWith(QLatin1Char('-')))
+            info->m_files.push_back(argument);
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The program's command line. Quaver has no options of its own; the platform's switches
-// "Embedding" and "Automation" (after '-' or '/', any case) start it without the splash window.
+// The program's command line. The platform's switches "Embedding" and "Automation" (after '-'
+// or '/', any case) start it without the splash window; every other argument names a miniSEED
+// file to show at start-up, except one that begins with '-', an option Quaver does not have,
+// which is passed over. A path may begin with '/': only the two switches are taken for them.
 
 #include <QStringList>
 
@@ -9,8 +11,10 @@ class CCommandLineInfo {
 public:
     /// False after an "Embedding" or "Automation" switch.
     bool m_bShowSplash = true;
+    /// The files to open at start-up, in the order given.
+    QStringList m_files;
 };
 
 /// Reads arguments (the program's name first, as QCoreApplication::arguments gives them) into
-/// *info. Arguments that are no known switch are passed over.
+/// *info.
 void ParseCommandLine(const QStringList &arguments, CCommandLineInfo *info);

@@ -47,6 +47,25 @@ TEST(CommandLine, EmbeddingAndAutomationTurnTheSplashOff) {
     }
 }
 
+TEST(CommandLine, ArgumentsThatAreNoSwitchesAreFilesInTheirOrder) {
+    const struct {
+        QStringList arguments;
+        QStringList files;
+    } cases[] = {
+        {{"quaver"}, {}},
+        {{"quaver", "a.mseed", "/data/b.msd"}, {"a.mseed", "/data/b.msd"}},
+        {{"quaver", "-Embedding", "a.mseed", "/automation"}, {"a.mseed"}},
+        {{"quaver", "/Automate", "--help", "-", ""}, {"/Automate"}},
+        {{"quaver", "dir with blanks/c.seed"}, {"dir with blanks/c.seed"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        CCommandLineInfo info;
+        ParseCommandLine(c.arguments, &info);
+        EXPECT_EQ(info.m_files, c.files);
+    }
+}
+
 struct MenuRow {
     QString title;
     std::vector<int> ids;
