@@ -4,7 +4,8 @@
 // current trace (the marks, the current trace's bar, the dotted grid lines). The trace window
 // paints its bitmaps through PaintScene and adds what only it has (pending selections, the
 // crosshair); ComposeScene draws a scene from nothing into one image, as the window would show
-// it, for callers without a window (quaver-cli render, tests).
+// it, for callers without a window (quaver-cli render, tests); DrawScene draws the same parts
+// straight on a device context, so that on a vector device (an SVG file) they stay vectors.
 
 #include <cstdint>
 
@@ -41,3 +42,9 @@ void PaintScene(CDC &dc, const TraceScene &scene, const TraceBitmaps &bitmaps, c
 /// barred (-1: none) into a new image of that size, in the window's format (32-bit RGB), on the
 /// window's backdrop. Null when a side is not positive.
 QImage ComposeScene(const TraceScene &scene, int32_t width, int32_t height, int32_t currentTrace);
+
+/// Lays out scene as ComposeScene does and draws it on dc, a context of a device at least width x
+/// height, without bitmaps: each part (label strip with marks and bar, plot, time axis, grid
+/// lines) straight on dc in its rectangle of the window, clipped to it.
+void DrawScene(CDC &dc, const TraceScene &scene, int32_t width, int32_t height,
+               int32_t currentTrace);

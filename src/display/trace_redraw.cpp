@@ -103,11 +103,10 @@ void DrawTracesInto(const TraceScene &scene, int count, int32_t height, CBitmap 
                     plot);
 }
 
-int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
-           int32_t *currentTrace, TraceBitmaps *bitmaps, ScrollCache *cache) {
+std::vector<TraceColumns> LayOutScene(const TraceScene &scene, int32_t width, int32_t height,
+                                      TraceGeometry *geometry, int32_t *currentTrace) {
     static const CDisplayList kNothingShown;
     const CDisplayList &display = scene.display ? *scene.display : kNothingShown;
-    CBitmap plot = NewBitmap(width - kLabelWidth, height - scene.axisHeight);
     const int n = LayoutTraces(scene.traces, display, width, height, scene.axisHeight, geometry,
                                currentTrace);
     // One pass over each trace gives the ranges the amplitude step measures and the columns
@@ -115,6 +114,14 @@ int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry
     std::vector<TraceColumns> columns = ScanSceneColumns(scene, n, ColumnPassThreads(scene, n));
     ApplyScaling(scene.traces, display, scene.settings,
                  [&](int p) { return columns[size_t(p)].Range(); });
+    return columns;
+}
+
+int Redraw(const TraceScene &scene, int32_t width, int32_t height, TraceGeometry *geometry,
+           int32_t *currentTrace, TraceBitmaps *bitmaps, ScrollCache *cache) {
+    CBitmap plot = NewBitmap(width - kLabelWidth, height - scene.axisHeight);
+    std::vector<TraceColumns> columns = LayOutScene(scene, width, height, geometry, currentTrace);
+    const int n = int(columns.size());
     bitmaps->labels = RenderLabels(scene, height);
     bitmaps->axis =
         RenderTimeAxis(scene, scene.view.begin, scene.view.end, width, &bitmaps->tickXs);

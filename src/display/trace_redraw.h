@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/display_settings.h"
+#include "display/trace_columns.h"
 #include "display/trace_layout.h"
 #include "platform/gdi_objects.h"
 
@@ -34,6 +35,13 @@ struct TraceScene {
     DisplaySettings settings;
     int32_t axisHeight = 0;
 };
+
+/// The steps of a full redraw before drawing: the layout (into *geometry and the traces'
+/// rectangles, resetting *currentTrace as the layout does), the column pass of every displayed
+/// trace and the amplitude step from their ranges. Returns the columns, one per displayed
+/// trace in display order.
+std::vector<TraceColumns> LayOutScene(const TraceScene &scene, int32_t width, int32_t height,
+                                      TraceGeometry *geometry, int32_t *currentTrace);
 
 /// Full redraw for a window width x height: the layout (into *geometry and the traces'
 /// rectangles, resetting *currentTrace as the layout does), the column pass of every displayed
