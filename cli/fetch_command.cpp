@@ -26,8 +26,8 @@
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/fetch_ledger.h"
-#include "files/sample_sink.h"
 #include "cli/watchdog.h"
+#include "files/sample_sink.h"
 #include "vex/vex.h"
 
 namespace {

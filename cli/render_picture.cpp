@@ -13,11 +13,11 @@
 #include <QGuiApplication>
 
 #include "cli/cli_interrupt.h"
-#include "files/output_file.h"
 #include "display/scene_picture.h"
 #include "display/trace.h"
 #include "display/trace_draw.h"
 #include "display/trace_model.h"
+#include "files/output_file.h"
 
 namespace {
 

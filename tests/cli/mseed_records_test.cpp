@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "files/sample_sink.h"
 #include "cli_support.h"
+#include "files/sample_sink.h"
 
 using namespace clitest;
 
