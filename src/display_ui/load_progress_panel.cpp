@@ -39,7 +39,11 @@ QString CLoadProgressPanel::ProgressText(const LoadProgress &progress) {
 }
 
 void CLoadProgressPanel::SetProgress(const LoadProgress &progress) {
-    m_text->setText(ProgressText(progress));
+    SetText(ProgressText(progress));
+}
+
+void CLoadProgressPanel::SetText(const QString &text) {
+    m_text->setText(text);
     // The counters only grow, and the panel with them; the attempt line comes and goes.
     const QSize wanted = sizeHint();
     if (wanted.width() > width() || wanted.height() != height())

@@ -2,7 +2,8 @@
 // CLoadProgressPanel: the small panel the trace window shows over its traces while a load runs
 // longer than a moment: packets and samples received so far, the time since the load started,
 // below them the latest failed connection attempt while the server can't be reached, and a
-// Cancel button that ends the load with whatever has arrived.
+// Cancel button that ends the load with whatever has arrived. A read of local files shows its
+// own text in the same panel.
 
 #include <functional>
 
@@ -21,6 +22,8 @@ public:
 
     /// Shows the counters of progress.
     void SetProgress(const LoadProgress &progress);
+    /// Shows text instead, resizing the panel as SetProgress does.
+    void SetText(const QString &text);
     /// The text the panel shows for progress: the counters, and on a second line the latest
     /// failed connection attempt when there is one.
     static QString ProgressText(const LoadProgress &progress);

@@ -7,6 +7,7 @@
 #include "display/trace_draw.h"
 #include "display_ui/load_progress_panel.h"
 #include "display_ui/readout_wnd.h"
+#include "files/file_load.h"
 #include "platform/key_state.h"
 
 CTraceWnd::CTraceWnd(QWidget *parent)
@@ -15,6 +16,7 @@ CTraceWnd::CTraceWnd(QWidget *parent)
       m_progress(new CLoadProgressPanel(this, [this] { CancelLoad(); })) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true); // miniSEED files dropped on the window are opened
     // The crosshair follows Scroll Lock presses, wherever the focus is when they happen.
     TrackScrollLock();
     m_axisHeight = TraceAxisHeight();
@@ -22,7 +24,8 @@ CTraceWnd::CTraceWnd(QWidget *parent)
 }
 
 CTraceWnd::~CTraceWnd() {
-    // The worker's end is posted to this window: no load may outlive it.
+    // The worker's end is posted to this window: no load or file read may outlive it.
+    m_fileLoad.reset();
     m_model.CancelLoad();
     m_model.m_onLoadEnded = nullptr;
     m_model.m_onBusy = nullptr;

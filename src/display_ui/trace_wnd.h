@@ -9,7 +9,9 @@
 // thread: while one runs the window stays responsive, shows a progress panel with a Cancel
 // button after a moment, and receives the samples when the worker has posted its end to the
 // user-interface thread. The operations that change the view window therefore return before
-// the new picture is drawn; the redraw and the frame's notifications follow the load.
+// the new picture is drawn; the redraw and the frame's notifications follow the load. Local
+// miniSEED files (opened from the menu, the command line or dropped on the window) are read on
+// a worker thread the same way, with the same progress panel, and then shown from memory.
 //
 // Painting never draws traces: it copies the bitmaps as every picture of a scene is arranged
 // (PaintScene, scene_picture.h) and adds what changes without them (the marks, the current
@@ -35,6 +37,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "display/display_settings.h"
@@ -49,9 +52,12 @@
 #include "platform/surface_wnd.h"
 
 class CDisplayList;
+class CFileLoad;
+struct FileLoadProgress;
 class CLoadProgressPanel;
 class CReadoutWnd;
 class CStationCatalog;
+class QMimeData;
 
 /// Receives the outcome of the selection dialog while the dialog still lives: every channel of
 /// its catalogue with the user's ticks, and the chosen interval.
@@ -75,6 +81,9 @@ SelectChannelsDialog DefaultSelectChannelsDialog(DataServerChosen serverChosen);
 /// The catalogue's channels as the display takes them: stations in the catalogue's order, each
 /// station's channels in the order the server listed them, ticked when selected.
 std::vector<ChannelChoice> ChannelChoicesOf(const CStationCatalog &catalog);
+
+/// The local files among the URLs of a drag's data, in their order; empty when there are none.
+QStringList LocalFilesOf(const QMimeData *data);
 
 /// Colour of the plot area uncovered by a middle-button pan.
 inline constexpr COLORREF kPanColor = RGB(128, 0, 192);
@@ -131,6 +140,22 @@ public:
     void NotifyViewChanged();
     /// Tells the frame that the view window moved (command 10001: the preview repaints).
     void NotifyRepaint();
+
+    // --- Local files (trace_wnd_files.cpp) ---
+
+    /// Reads the miniSEED files at paths on a worker thread, the progress panel showing how far
+    /// it got (Cancel keeps what was read); then the traces read replace those shown
+    /// (CTraceModel::ApplyFiles) and one message box lists what could not be read. A read that
+    /// gave no traces leaves the display as it was. A read still running is replaced.
+    void OpenFiles(const QStringList &paths);
+    /// True from OpenFiles until its traces are shown.
+    bool IsReadingFiles() const { return m_fileLoad != nullptr; }
+    /// The text the progress panel shows for a file read.
+    static QString FileProgressText(const FileLoadProgress &progress);
+    /// The message box's text for the problems of a read: at most kProblemLines of them, then
+    /// how many more there were.
+    static QString FileProblemsText(const std::vector<std::string> &problems);
+    static constexpr int kProblemLines = 20;
 
     // --- Live data ---
 
@@ -259,6 +284,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // Mouse and keys (trace_wnd_mouse.cpp, trace_wnd_keys.cpp).
@@ -301,6 +328,9 @@ private:
     void AfterLiveEnded();
     int32_t PlotColumns() const;
     QString ComposeLiveStatus(int late) const;
+
+    // Local files (trace_wnd_files.cpp).
+    void FinishFileRead();
 
     // Load cycle user interface (trace_wnd_load.cpp).
     void ConnectModel();
@@ -371,8 +401,9 @@ private:
     int m_rescaleStep = 0; // the live rescales so far, for their growing interval
     QString m_liveStatus;
 
-    // Load progress.
+    // Load progress, and the file read under way.
     CLoadProgressPanel *m_progress;
+    std::unique_ptr<CFileLoad> m_fileLoad;
     QTimer m_progressTimer;
     QElapsedTimer m_busySince;
 };

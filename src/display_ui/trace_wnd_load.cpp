@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include "display_ui/load_progress_panel.h"
+#include "files/file_load.h"
 #include "platform/message_box.h"
 #include "vex/request.h"
 
@@ -44,9 +45,13 @@ void CTraceWnd::ConnectModel() {
 }
 
 void CTraceWnd::OnBusy(bool busy) {
+    // A server load and a file read share the panel: it stays while either runs.
+    busy = busy || IsReadingFiles();
     if (busy) {
-        m_busySince.start();
-        m_progressTimer.start();
+        if (!m_progressTimer.isActive()) {
+            m_busySince.start();
+            m_progressTimer.start();
+        }
     } else {
         m_progressTimer.stop();
         m_progress->hide();
@@ -55,9 +60,12 @@ void CTraceWnd::OnBusy(bool busy) {
 }
 
 void CTraceWnd::OnProgressTick() {
-    if (!m_model.IsLoading())
+    if (IsReadingFiles())
+        m_progress->SetText(FileProgressText(m_fileLoad->Progress()));
+    else if (m_model.IsLoading())
+        m_progress->SetProgress(m_model.GetLoadProgress());
+    else
         return;
-    m_progress->SetProgress(m_model.GetLoadProgress());
     if (!m_progress->isVisible() && m_busySince.elapsed() >= kProgressDelayMs) {
         m_progress->Place();
         m_progress->show();
@@ -76,7 +84,7 @@ void CTraceWnd::ReportLoadFailure() {
 void CTraceWnd::UpdateCursor() {
     if (m_panning)
         setCursor(Qt::ClosedHandCursor);
-    else if (m_model.IsLoading())
+    else if (m_model.IsLoading() || IsReadingFiles())
         setCursor(Qt::BusyCursor);
     else
         setCursor(Qt::ArrowCursor);
@@ -145,6 +153,8 @@ void CTraceWnd::Fit() {
 }
 
 void CTraceWnd::CancelLoad() {
+    if (IsReadingFiles())
+        m_fileLoad->Cancel();
     m_model.CancelLoad();
 }
 
