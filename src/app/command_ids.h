@@ -6,6 +6,7 @@
 enum CommandNumber : int {
     // File
     ID_SELECT_CHANNELS = 32771,
+    ID_OPEN_FILES = 32807,
     ID_FILE_PRINT = 32805,
     ID_APP_EXIT = 32802,
     // Traces

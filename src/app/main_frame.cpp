@@ -40,6 +40,7 @@ bool CMainFrame::Create(const QString &title, const QRect &rect) {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(title);
     setGeometry(rect);
+    setAcceptDrops(true);
     if (!CreateToolBar() || !CreateStatusBar() || !CreateChildren())
         return false;
     CSplashScreen::Open(this);

@@ -8,6 +8,9 @@
 // window. While the trace window follows live data, its status shows in a pane of its own left
 // of the readout pane, and the Commands item "Follow live data" carries a check mark.
 //
+// File "Open files..." chooses miniSEED files and files dropped anywhere on the frame go to the
+// trace window, which reads and shows them.
+//
 // Commands arrive by number from the menu, from the tool bar, and as CCommandEvent from other
 // windows: the trace window sends 10000 (new view or extent: the preview rebuilds) and 10001
 // (view moved: the preview repaints), the splash window posts 700 when it has gone. Commands
@@ -86,6 +89,8 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // Command handlers (main_frame_commands.cpp).
@@ -95,6 +100,8 @@ private:
     void OnGain(int id);
     void OnExit();
     void OnPrintJob();
+    // Local files (main_frame_files.cpp).
+    void OnOpenFiles();
     // Live data (main_frame_live.cpp).
     void OnFollowLive();
     void CreateLivePane();

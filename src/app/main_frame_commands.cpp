@@ -33,6 +33,7 @@ void CMainFrame::RegisterCommands() {
     CTraceWnd &t = m_traceWnd;
     CCommandTable &c = m_commands;
     c.OnCommand(ID_SELECT_CHANNELS, [&t] { t.SelectChannels(); });
+    c.OnCommand(ID_OPEN_FILES, [this] { OnOpenFiles(); });
     c.OnCommand(ID_FILE_PRINT, [&t] { t.Print(); });
     c.OnCommand(ID_APP_EXIT, [this] { OnExit(); });
     c.OnCommand(ID_TRACES_SELECT, [&t] { t.SelectTraces(); });

@@ -19,6 +19,7 @@ struct StringEntry {
 
 constexpr StringEntry kStringTable[] = {
     {ID_SELECT_CHANNELS, "Select channels for visualization"},
+    {ID_OPEN_FILES, "Open miniSEED files and show their traces"},
     {ID_SHIFT_DOWN, "Shift Down"},
     {ID_SHIFT_LEFT, "Shift to left"},
     {ID_SHIFT_RIGHT, "Shift to right"},
@@ -65,8 +66,10 @@ struct DropDown {
     std::span<const MenuItem> items;
 };
 
-constexpr MenuItem kFileItems[] = {
-    {ID_SELECT_CHANNELS, "Select channels..."}, {ID_FILE_PRINT, "Print"}, {ID_APP_EXIT, "Exit"}};
+constexpr MenuItem kFileItems[] = {{ID_SELECT_CHANNELS, "Select channels..."},
+                                   {ID_OPEN_FILES, "Open files..."},
+                                   {ID_FILE_PRINT, "Print"},
+                                   {ID_APP_EXIT, "Exit"}};
 constexpr MenuItem kTracesItems[] = {{ID_TRACES_SELECT, "Select"},
                                      {ID_TRACES_DELETE, "Delete"},
                                      {ID_TRACES_ORIGINAL, "Original"},

@@ -75,6 +75,8 @@ bool CQuaverApp::InitInstance(const QStringList &arguments) {
     AppendGainItems(m_pMainWnd->Commands(), m_pMainWnd->GetSubMenu(kAmpMenuPos),
                     LoadGainSettings(kSettingsFile));
     AppendFilterItems(m_pMainWnd->Commands(), m_pMainWnd->GetSubMenu(kFiltersMenuPos));
+    // Read on the trace window's worker while the splash window shows.
+    m_pMainWnd->TraceWnd().OpenFiles(m_cmdInfo.m_files);
     return true;
 }
 

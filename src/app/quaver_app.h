@@ -1,9 +1,9 @@
 #pragma once
 // CQuaverApp: the application object. InitInstance prepares the process (sockets, locale, the
 // splash switch), creates the main frame over the whole desktop, maximised, gives it the main
-// menu with the gain items of the settings file and the filter items of the filter table, and
-// selects the amplitude mode Auto. The object then lives as long as the event loop runs; closing
-// the frame ends the loop.
+// menu with the gain items of the settings file and the filter items of the filter table,
+// selects the amplitude mode Auto and opens the files named on the command line. The object then
+// lives as long as the event loop runs; closing the frame ends the loop.
 //
 // The application's own command is Help "About" (57664), reached through the frame. An event
 // filter on the whole application gives the splash window the first look at every event, so the

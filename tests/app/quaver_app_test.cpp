@@ -130,7 +130,9 @@ TEST_F(StartUp, TheMenuHasEveryItemWithItsNumber) {
         filterIds.push_back(5500 + i);
     }
     const MenuRow rows[] = {
-        {"File", {32771, 32805, 32802}, {"Select channels...", "Print", "Exit"}},
+        {"File",
+         {32771, 32807, 32805, 32802},
+         {"Select channels...", "Open files...", "Print", "Exit"}},
         {"Traces",
          {32785, 32786, 32787, 32788, 32790},
          {"Select", "Delete", "Original", "Select All", "Delete All"}},
