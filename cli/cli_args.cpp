@@ -25,6 +25,8 @@ const char kUsage[] =
     "       quaver-cli render [--server HOST] [--port N] --begin T --end T [--size WxH]\n"
     "                        [--mode M] [--gain G] [--clip on|off] [--invert] [--filter F]\n"
     "                        -o FILE.png SPECIFIER\n"
+    "       quaver-cli render --mseed FILE [--mseed FILE...] [--begin T] [--end T] [...]\n"
+    "                        -o FILE.png SPECIFIER\n"
     "\n"
     "Asks a HALO data server for its streams (cnf: STA.CHA.LOC SAMPLES_PER_SECOND), for the\n"
     "span of data it holds (soh: STA.CHA.LOC BEGIN END), or for the samples of a time window\n"
@@ -61,6 +63,10 @@ const char kUsage[] =
     "  --invert               render: draw every trace upside down\n"
     "  --filter F             render: filter row by name (such as \"1.0 LP\") or number\n"
     "                         (0 to 10); default none\n"
+    "  --mseed FILE           render: draw the streams of this miniSEED file (repeat for\n"
+    "                         more) instead of a server's; --begin and --end default to the\n"
+    "                         data's extent, '*' and '?' are matched against the files'\n"
+    "                         streams\n"
     "  --verbose              the client's progress messages on standard error too\n"
     "  -h, --help             this text\n"
     "\n"
@@ -302,6 +308,15 @@ bool setFilter(const char *name, const std::string &v, Parsed *p, std::string *e
                     error);
 }
 
+bool setMseed(const char *, const std::string &v, Parsed *p, std::string *error) {
+    if (v.empty()) {
+        *error = "option --mseed needs a file name";
+        return false;
+    }
+    p->options->mseedFiles.push_back(v);
+    return true;
+}
+
 // clang-format off
 const Option kOptions[] = {
     // name              short    value  commands          set
@@ -323,6 +338,7 @@ const Option kOptions[] = {
     {"--clip",           nullptr, true,  kRender,          setClip},
     {"--invert",         nullptr, false, kRender,          setInvert},
     {"--filter",         nullptr, true,  kRender,          setFilter},
+    {"--mseed",          nullptr, true,  kRender,          setMseed},
 };
 // clang-format on
 
@@ -419,6 +435,8 @@ bool checkFetch(const std::vector<std::string> &words, const Parsed &p, std::str
     const std::string &command = words[0];
     if (!checkBelongs(o->command, p, error))
         return false;
+    o->beginGiven = p.begin;
+    o->endGiven = p.end;
     if (o->follow) {
         if (p.end) {
             *error = "option --end can't be used with --follow (a followed fetch has no end)";
@@ -427,10 +445,10 @@ bool checkFetch(const std::vector<std::string> &words, const Parsed &p, std::str
         if (!p.begin)
             o->begin = VEX_TIME_NEWEST;
         o->end = VEX_TIME_FOREVER;
-    } else if (!p.begin || !p.end) {
+    } else if ((!p.begin || !p.end) && o->mseedFiles.empty()) {
         *error = command + " needs " + (p.begin ? "--end" : "--begin");
         return false;
-    } else if (o->end < o->begin) {
+    } else if (p.begin && p.end && o->end < o->begin) {
         *error = "the end of the window lies before its begin";
         return false;
     }
@@ -456,8 +474,9 @@ bool checkFetch(const std::vector<std::string> &words, const Parsed &p, std::str
 bool checkRender(const std::vector<std::string> &words, const Parsed &p, std::string *error) {
     if (!checkFetch(words, p, error))
         return false;
-    // The time axis and every sample position divide by the window's length.
-    if (!(p.options->end > p.options->begin)) {
+    // The time axis and every sample position divide by the window's length (files: once the
+    // data's extent has filled in what was not given).
+    if (p.begin && p.end && !(p.options->end > p.options->begin)) {
         *error = "render needs a window that ends after it begins";
         return false;
     }

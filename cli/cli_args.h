@@ -2,6 +2,7 @@
 // The command line of quaver-cli, checked completely before anything is contacted.
 
 #include <string>
+#include <vector>
 
 #include "files/mseed_encoding.h"
 #include "util/default_port.h"
@@ -33,6 +34,11 @@ struct CliOptions {
     bool clipOff = false; ///< traces may leave their bands
     bool invert = false;  ///< every sample negated
     int filterIndex = -1; ///< row of the filter table; -1: none
+    /// render --mseed: miniSEED files drawn instead of a server's streams; the window defaults
+    /// to the data's extent
+    std::vector<std::string> mseedFiles;
+    bool beginGiven = false; ///< --begin was on the command line
+    bool endGiven = false;   ///< --end was
 };
 
 /// Sides of a rendered picture, in pixels.

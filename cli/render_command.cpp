@@ -92,6 +92,8 @@ int loadFailure(const CliOptions &o, const RenderResult &r, FILE *err) {
 } // namespace
 
 int cliRunRender(const CliOptions &o, FILE *, FILE *err) {
+    if (!o.mseedFiles.empty())
+        return cliRunRenderFiles(o, err);
     CliLog log(err, o.verbose);
     int status = CLI_EXIT_FAILURE;
     const CnfReportPtr report = queryCatalogue(o, &log, err, &status);

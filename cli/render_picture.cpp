@@ -120,7 +120,37 @@ bool savePng(const QImage &picture, const std::string &path, std::string *error)
     return out.commit(error);
 }
 
+// Writes the picture of model at o's size to o.output.
+void writePicture(const CTraceModel &model, const CliOptions &o, RenderResult *result) {
+    const QImage picture = pictureOf(model, o);
+    if (picture.width() != o.width || picture.height() != o.height) {
+        result->error = "render: the picture could not be drawn at the size asked for";
+        return;
+    }
+    result->written = savePng(picture, o.output, &result->error);
+}
+
 } // namespace
+
+RenderResult cliRenderFilePicture(const CliOptions &o,
+                                  std::vector<std::unique_ptr<CTrace>> traces) {
+    RenderResult result;
+    RenderApplication application;
+    if (!application.usable()) {
+        result.error = "this program has no application object for drawing";
+        return result;
+    }
+    CTraceModel model;
+    model.ApplyFiles(std::move(traces));
+    model.SetView({o.begin, o.end});
+    result.end = LoadEnd::Complete;
+    for (const auto &trace : model.Traces())
+        for (const auto &segment : trace->m_segments)
+            if (segment->m_end >= o.begin && segment->m_begin <= o.end)
+                result.samples += uint64_t(segment->m_count);
+    writePicture(model, o, &result);
+    return result;
+}
 
 RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace> &traces,
                               LOGIO *log) {
@@ -138,11 +168,6 @@ RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace
     if (result.end != LoadEnd::Complete)
         return result;
 
-    const QImage picture = pictureOf(model, o);
-    if (picture.width() != o.width || picture.height() != o.height) {
-        result.error = "render: the picture could not be drawn at the size asked for";
-        return result;
-    }
-    result.written = savePng(picture, o.output, &result.error);
+    writePicture(model, o, &result);
     return result;
 }

@@ -4,11 +4,13 @@
 // (ComposeScene), and the picture saved.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli_args.h"
 #include "display/load_cycle.h"
+#include "display/trace.h"
 
 /// One trace to draw: the stream's codes as the server names them and its sample rate.
 struct RenderTrace {
@@ -32,3 +34,7 @@ struct RenderResult {
 /// o.timeoutSec without data, or when interrupted (quaverCliInterrupt).
 RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace> &traces,
                               LOGIO *log);
+
+/// The same picture of traces read from files (the model's file mode: nothing is fetched) for
+/// o's window; samples counts those of the segments that reach into the window.
+RenderResult cliRenderFilePicture(const CliOptions &o, std::vector<std::unique_ptr<CTrace>> traces);

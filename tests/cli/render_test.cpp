@@ -299,3 +299,56 @@ TEST(CliRender, TheProgramRendersWithoutADisplay) {
     EXPECT_EQ(picture.size(), QSize(400, 200));
     EXPECT_GT(count(picture, plotArea(picture), kYellow), 100);
 }
+
+// --mseed draws the file's streams as the server's: the plot of the same samples over the same
+// window is the same picture; without --begin and --end the window is the data's extent.
+TEST(CliRender, FilesInsteadOfAServerDrawTheSamePlot) {
+    Halod halod(renderConfig());
+    TempDir dir;
+    const std::string fromServer = dir.path("server.png"), fromFile = dir.path("file.png");
+    ASSERT_EQ(
+        render(halod, {"--begin", kBegin, "--end", kEnd, "-o", fromServer, "COLA.LHZ.00"}).status,
+        0);
+    quaverCliSetRenderCommand(cliRunRender);
+    const CliRun r = cli({"render", "--mseed", QUAVER_DEMO_MSEED, "--begin", kBegin, "--end", kEnd,
+                          "-o", fromFile, "COLA.*.*"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const QImage server(QString::fromStdString(fromServer), "PNG");
+    const QImage file(QString::fromStdString(fromFile), "PNG");
+    ASSERT_EQ(file.size(), server.size());
+    EXPECT_EQ(difference(file, server), 0);
+    EXPECT_EQ(labelBoxes(file), 1);
+
+    // The whole extent when no window is given: the trace reaches both ends of the plot.
+    const std::string whole = dir.path("whole.png");
+    ASSERT_EQ(cli({"render", "--mseed", QUAVER_DEMO_MSEED, "-o", whole, "COLA.LHZ.00"}).status, 0);
+    const QImage extent(QString::fromStdString(whole), "PNG");
+    const QRect plot = plotArea(extent);
+    EXPECT_GT(count(extent, QRect(plot.left(), 0, 30, plot.height()), kYellow), 0);
+    EXPECT_GT(count(extent, QRect(plot.right() - 30, 0, 30, plot.height()), kYellow), 0);
+}
+
+TEST(CliRender, BadFilesAndUnmatchedStreamsAreReported) {
+    quaverCliSetRenderCommand(cliRunRender);
+    TempDir dir;
+    const std::string garbage = dir.path("garbage.mseed"), png = dir.path("x.png");
+    {
+        FILE *f = std::fopen(garbage.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("this is not a seismogram\n", f);
+        std::fclose(f);
+    }
+    // A bad file beside a good one: the good one is drawn, the bad one named.
+    CliRun r =
+        cli({"render", "--mseed", garbage, "--mseed", QUAVER_DEMO_MSEED, "-o", png, "COLA.LHZ.00"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("garbage.mseed"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(png));
+    // No stream of the files matches: no picture.
+    const std::string none = dir.path("none.png");
+    r = cli({"render", "--mseed", QUAVER_DEMO_MSEED, "-o", none, "XYZ.BHZ"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no stream of the files matches XYZ.BHZ"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
