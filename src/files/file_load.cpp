@@ -25,7 +25,8 @@ struct FileReader {
     const std::atomic<bool> *cancel;
     FileLoadProgress &progress;
     const ReportFn &report;
-    std::vector<uint8_t> piece = std::vector<uint8_t>(kPieceBytes);
+    // Not cleared: only what read() fills is looked at.
+    std::unique_ptr<uint8_t[]> piece{new uint8_t[kPieceBytes]};
 
     void Report() {
         progress.records = scanner.Records();
@@ -77,7 +78,7 @@ struct FileReader {
         uint64_t offset = 0; // of piece[0] in the file
         size_t held = 0;
         for (;;) {
-            const ssize_t n = read(fd, piece.data() + held, piece.size() - held);
+            const ssize_t n = read(fd, piece.get() + held, kPieceBytes - held);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -90,11 +91,11 @@ struct FileReader {
             }
             if (offset + held == 0)
                 return 0;
-            const size_t used = scanner.Feed(piece.data(), held, offset, atEnd, cancel);
+            const size_t used = scanner.Feed(piece.get(), held, offset, atEnd, cancel);
             Report();
             if (atEnd || scanner.Cancelled())
                 return offset + held;
-            std::memmove(piece.data(), piece.data() + used, held - used);
+            std::memmove(piece.get(), piece.get() + used, held - used);
             offset += used;
             held -= used;
         }

@@ -154,7 +154,7 @@ TEST(MseedFiles, RecordsAcrossReadPiecesBehindJunk) {
     spec.start = kT0;
     spec.reclen = 4096;
     spec.encoding = DE_INT32;
-    const std::vector<int32_t> samples = Walk(2'000'000, 11, 1 << 20);
+    const std::vector<int32_t> samples = Walk(2'000'000, 11, 4096);
     TempDir dir;
     const std::string path =
         dir.Write("long.mseed", Join({Bytes(100, 'j'), PackRecords(spec, samples)}));
