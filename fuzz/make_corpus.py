@@ -28,6 +28,33 @@ def frame(ftype, payload=b"", seq=0, sig=b""):
             + struct.pack(">II", 0, len(sig)) + sig)
 
 
+def mseed_record(samples, encoding=3, exponent=9, start=(2010, 58, 6, 50, 0), rate=100,
+                 sta=b"AAA", cha=b"HHZ", loc=b"00", net=b"XX", seq=1):
+    """One big-endian miniSEED record of int16 (encoding 1) or int32 (3) samples."""
+    year, day, hour, minute, second = start
+    header = (b"%06dD " % seq + sta.ljust(5) + loc.ljust(2) + cha.ljust(3) + net.ljust(2)
+              + struct.pack(">HHBBBBH", year, day, hour, minute, second, 0, 0)
+              + struct.pack(">HhhBBBBiHH", len(samples), rate, 1, 0, 0, 0, 1, 0, 64, 48)
+              + struct.pack(">HHBBBB", 1000, 0, encoding, 1, exponent, 0))
+    data = b"".join(struct.pack(">h" if encoding == 1 else ">i", v) for v in samples)
+    record = header.ljust(64, b"\0") + data
+    return record.ljust(1 << exponent, b"\0")
+
+
+SAMPLE_RECORDING = "/usr/share/doc/libmseed-dev/examples/test.mseed"
+
+
+def recording_records(count):
+    """The first records of the real sample recording (Steim), or nothing without it."""
+    try:
+        with open(SAMPLE_RECORDING, "rb") as f:
+            data = f.read(1 << 16)
+    except OSError:
+        return b""
+    length = 1 << data[48 + 6]
+    return data[:count * length]
+
+
 def u32(v):
     return struct.pack(">I", v)
 
@@ -132,6 +159,16 @@ SEEDS = {
         b"COLA.LHZ.00+ABC.BHZ",
         "render": b"render\0--size\x00800x600\0--mode\0auto0\0--gain\x001e2\0--filter\x001.0 LP\0"
         b"--begin\x001267253400\0--end\x001267254000\0-o\0x.png\0COLA.*.*",
+    },
+    # The first byte: the size of the pieces the file is fed in, and (bit 0) a read as a file.
+    "mseed_file_fuzz": {
+        "int32": b"\x11" + mseed_record(list(range(-50, 50)))
+        + mseed_record([7] * 30, start=(2010, 58, 6, 50, 2), seq=2),
+        "int16-streams": b"\x40" + mseed_record([1, -2, 3], encoding=1, exponent=8)
+        + mseed_record([100000, -100000], cha=b"HHN", exponent=7, rate=20),
+        "steim": b"\x03" + recording_records(2),
+        "junk-then-record": b"\x21" + b"junk" * 16 + mseed_record([5, 6, 7]),
+        "cut": b"\x05" + mseed_record(list(range(100)))[:300],
     },
     "halod_request_fuzz": {
         "data": CLIENT_HELLO + REQUEST,
