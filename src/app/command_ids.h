@@ -7,6 +7,8 @@ enum CommandNumber : int {
     // File
     ID_SELECT_CHANNELS = 32771,
     ID_OPEN_FILES = 32807,
+    ID_SAVE_DATA = 32808,
+    ID_EXPORT_PICTURE = 32809,
     ID_FILE_PRINT = 32805,
     ID_APP_EXIT = 32802,
     // Traces

@@ -102,6 +102,8 @@ private:
     void OnPrintJob();
     // Local files (main_frame_files.cpp).
     void OnOpenFiles();
+    void OnSaveData();
+    void OnExportPicture();
     // Live data (main_frame_live.cpp).
     void OnFollowLive();
     void CreateLivePane();

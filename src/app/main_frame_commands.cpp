@@ -34,6 +34,8 @@ void CMainFrame::RegisterCommands() {
     CCommandTable &c = m_commands;
     c.OnCommand(ID_SELECT_CHANNELS, [&t] { t.SelectChannels(); });
     c.OnCommand(ID_OPEN_FILES, [this] { OnOpenFiles(); });
+    c.OnCommand(ID_SAVE_DATA, [this] { OnSaveData(); });
+    c.OnCommand(ID_EXPORT_PICTURE, [this] { OnExportPicture(); });
     c.OnCommand(ID_FILE_PRINT, [&t] { t.Print(); });
     c.OnCommand(ID_APP_EXIT, [this] { OnExit(); });
     c.OnCommand(ID_TRACES_SELECT, [&t] { t.SelectTraces(); });

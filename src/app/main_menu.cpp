@@ -20,6 +20,8 @@ struct StringEntry {
 constexpr StringEntry kStringTable[] = {
     {ID_SELECT_CHANNELS, "Select channels for visualization"},
     {ID_OPEN_FILES, "Open miniSEED files and show their traces"},
+    {ID_SAVE_DATA, "Save the samples of the traces in view as miniSEED or text"},
+    {ID_EXPORT_PICTURE, "Save the picture of the traces as PNG or SVG"},
     {ID_SHIFT_DOWN, "Shift Down"},
     {ID_SHIFT_LEFT, "Shift to left"},
     {ID_SHIFT_RIGHT, "Shift to right"},
@@ -68,6 +70,8 @@ struct DropDown {
 
 constexpr MenuItem kFileItems[] = {{ID_SELECT_CHANNELS, "Select channels..."},
                                    {ID_OPEN_FILES, "Open files..."},
+                                   {ID_SAVE_DATA, "Save data as..."},
+                                   {ID_EXPORT_PICTURE, "Export picture..."},
                                    {ID_FILE_PRINT, "Print"},
                                    {ID_APP_EXIT, "Exit"}};
 constexpr MenuItem kTracesItems[] = {{ID_TRACES_SELECT, "Select"},

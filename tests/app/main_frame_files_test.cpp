@@ -1,8 +1,11 @@
 // Local files in the whole program: a file named on the command line is on the screen at
 // start-up, File "Open files..." chooses files in a file dialog, a drop anywhere on the frame
-// opens them, and the preview and a printed page show the file's trace.
+// opens them, the preview and a printed page show the file's trace, and "Save data as..." and
+// "Export picture..." write what is shown in the format the dialog's filter or the name says.
 
 #include "app/quaver_app.h"
+
+#include <libmseed.h>
 
 #include "frame_fixture.h"
 #include "print_fixture.h"
@@ -10,7 +13,9 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QImage>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -123,6 +128,71 @@ TEST_F(FilesFrame, AFileIsPrintedOnAPage) {
     const std::string text = printtest::PdfText(dest.pdfFile);
     EXPECT_NE(text.find("COLA::LHZ"), std::string::npos) << text;
     EXPECT_NE(text.find("2010058"), std::string::npos) << "day 58 of 2010 on the axis";
+}
+
+// Chooses name in the save dialog that opens next, with the filter at index filter.
+void SaveAs(const QString &name, int filter) {
+    QTimer::singleShot(0, [name, filter] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->selectNameFilter(dialog->nameFilters().value(filter));
+        dialog->selectFile(name);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+// Samples of a miniSEED file, all records, through libmseed.
+int64_t MseedSamples(const std::string &path) {
+    MSTraceGroup *group = nullptr;
+    if (ms_readtraces(&group, const_cast<char *>(path.c_str()), 0, -1.0, -1.0, 1, 1, 1, 0) !=
+        MS_NOERROR)
+        return -1;
+    int64_t n = 0;
+    for (MSTrace *t = group->traces; t != nullptr; t = t->next)
+        n += t->numsamples;
+    mst_freegroup(&group);
+    return n;
+}
+
+TEST_F(FilesFrame, SaveDataWritesTheViewAsMiniSeedOrTextByFilterOrName) {
+    Trace().OpenFiles({kDemo});
+    ASSERT_TRUE(WaitRead(Trace()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int64_t held = 0;
+    for (const auto &segment : Trace().Traces()[0]->m_segments)
+        held += segment->m_count;
+    // The filter adds its extension to a bare name; the view is the whole record.
+    SaveAs(dir.filePath(QStringLiteral("cola")), 0);
+    ASSERT_TRUE(SendCommand(frame.get(), ID_SAVE_DATA));
+    EXPECT_EQ(MseedSamples(dir.filePath(QStringLiteral("cola.mseed")).toStdString()), held);
+    // A name ending in .txt is text whatever the filter.
+    SaveAs(dir.filePath(QStringLiteral("cola.txt")), 0);
+    ASSERT_TRUE(SendCommand(frame.get(), ID_SAVE_DATA));
+    QFile text(dir.filePath(QStringLiteral("cola.txt")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = text.readAll().split('\n');
+    EXPECT_EQ(lines.size() - 1, held);
+    EXPECT_TRUE(lines[0].startsWith("COLA.LHZ.00 2010-02-27T")) << lines[0].toStdString();
+}
+
+TEST_F(FilesFrame, ExportPictureWritesThePngOrTheSvgOfTheWindow) {
+    Trace().OpenFiles({kDemo});
+    ASSERT_TRUE(WaitRead(Trace()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SaveAs(dir.filePath(QStringLiteral("cola")), 0);
+    ASSERT_TRUE(SendCommand(frame.get(), ID_EXPORT_PICTURE));
+    const QImage png(dir.filePath(QStringLiteral("cola.png")), "PNG");
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size(), Trace().size());
+    EXPECT_GT(CountYellow(png), 200);
+    SaveAs(dir.filePath(QStringLiteral("cola")), 1);
+    ASSERT_TRUE(SendCommand(frame.get(), ID_EXPORT_PICTURE));
+    QFile svg(dir.filePath(QStringLiteral("cola.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg.readAll().contains("<svg"));
 }
 
 } // namespace

@@ -131,8 +131,9 @@ TEST_F(StartUp, TheMenuHasEveryItemWithItsNumber) {
     }
     const MenuRow rows[] = {
         {"File",
-         {32771, 32807, 32805, 32802},
-         {"Select channels...", "Open files...", "Print", "Exit"}},
+         {32771, 32807, 32808, 32809, 32805, 32802},
+         {"Select channels...", "Open files...", "Save data as...", "Export picture...", "Print",
+          "Exit"}},
         {"Traces",
          {32785, 32786, 32787, 32788, 32790},
          {"Select", "Delete", "Original", "Select All", "Delete All"}},
