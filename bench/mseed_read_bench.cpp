@@ -6,7 +6,9 @@
 //   mseed_read_bench [TOTAL_SAMPLES] [--runs N] [--file PATH]
 //
 // Each reader runs N times, alternating; the medians of wall and process CPU time are reported,
-// with our read's ratio to libmseed's and its peak resident memory in bytes per sample.
+// with our read's ratio to libmseed's and its peak resident memory in bytes per sample. A last
+// run of ours also draws the first picture the trace window shows of the traces (the model's
+// file mode, Auto, 1600 x 900) and reports how long after the read's end it is ready.
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +22,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QImage>
+
+#include "display/scene_picture.h"
+#include "display/trace_draw.h"
+#include "display/trace_model.h"
 #include "files/file_load.h"
 
 namespace {
@@ -105,6 +113,7 @@ uint64_t WriteFile(const std::string &path, uint64_t total) {
 }
 
 struct Figures {
+    double picture = -1.0; // OursReadAndDraw: from the end of the read to the first picture
     double wall = 0.0;
     double cpu = 0.0;
     uint64_t samples = 0;
@@ -123,16 +132,50 @@ uint64_t ResidentBytes() {
     return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
-uint64_t OursRead(const std::string &path) {
-    const MseedFileData data = ReadMseedFiles({path});
+// Set in the child by OursReadAndDraw: the seconds from the end of the read to the first picture.
+double g_pictureSeconds = -1.0;
+
+uint64_t SamplesOf(const std::vector<std::unique_ptr<CTrace>> &traces) {
+    uint64_t samples = 0;
+    for (const auto &trace : traces)
+        for (const auto &segment : trace->m_segments)
+            samples += uint64_t(segment->m_count);
+    return samples;
+}
+
+MseedFileData ReadOrExit(const std::string &path) {
+    MseedFileData data = ReadMseedFiles({path});
     if (!data.problems.empty()) {
         std::fprintf(stderr, "%s\n", data.problems.front().c_str());
         std::exit(3);
     }
-    uint64_t samples = 0;
-    for (const auto &trace : data.traces)
-        for (const auto &segment : trace->m_segments)
-            samples += uint64_t(segment->m_count);
+    return data;
+}
+
+uint64_t OursRead(const std::string &path) {
+    return SamplesOf(ReadOrExit(path).traces);
+}
+
+// The read, then the picture the trace window shows once it has the traces (the model's file
+// mode, the Auto mode, 1600 x 900), as the window draws it.
+uint64_t OursReadAndDraw(const std::string &path) {
+    MseedFileData data = ReadOrExit(path);
+    const uint64_t samples = SamplesOf(data.traces);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "mseed_read_bench";
+    char *argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv); // fonts; made before the clock starts
+    const double start = Now(CLOCK_MONOTONIC);
+    CTraceModel model;
+    model.ApplyFiles(std::move(data.traces));
+    TraceScene scene;
+    scene.traces = TraceList(model.Traces());
+    scene.display = &model.DisplayList();
+    scene.view = model.View();
+    scene.axisHeight = TraceAxisHeight();
+    const QImage picture = ComposeScene(scene, 1600, 900, DefaultCurrentTrace(scene));
+    g_pictureSeconds = picture.isNull() ? -1.0 : Now(CLOCK_MONOTONIC) - start;
     return samples;
 }
 
@@ -165,6 +208,7 @@ Figures Measure(uint64_t (*reader)(const std::string &), const std::string &path
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         f.peakBytes = uint64_t(usage.ru_maxrss) * 1024;
+        f.picture = g_pictureSeconds;
         const bool sent = write(pipeFds[1], &f, sizeof f) == ssize_t(sizeof f);
         _exit(sent ? 0 : 2);
     }
@@ -225,6 +269,7 @@ int main(int argc, char **argv) {
             return 3;
         }
     }
+    const Figures drawn = Measure(OursReadAndDraw, path);
     unlink(path.c_str());
 
     const double samples = double(ours.samples);
@@ -240,5 +285,6 @@ int main(int argc, char **argv) {
                 "before it); libmseed's: %.2f bytes/sample\n",
                 peak / 1e6, double(peak) / samples, double(peak - start) / samples, start / 1e6,
                 double(lib.peakBytes) / samples);
+    std::printf("first picture (Auto, 1600 x 900) %.3f s after the read ended\n", drawn.picture);
     return 0;
 }
