@@ -10,6 +10,8 @@
 #include "frame_fixture.h"
 #include "print_fixture.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -193,6 +195,24 @@ TEST_F(FilesFrame, ExportPictureWritesThePngOrTheSvgOfTheWindow) {
     QFile svg(dir.filePath(QStringLiteral("cola.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("<svg"));
+}
+
+// The main window with the demo recording opened from its file, written only when
+// QUAVER_SCREENSHOT_DIR names a directory.
+TEST_F(FilesFrame, Screenshot) {
+    const char *shots = std::getenv("QUAVER_SCREENSHOT_DIR");
+    if (shots == nullptr)
+        GTEST_SKIP() << "QUAVER_SCREENSHOT_DIR not set";
+    frame->showNormal();
+    frame->setGeometry(QRect(0, 0, 1400, 850));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->size() == QSize(1400, 850); }, 10000));
+    Trace().OpenFiles({kDemo});
+    ASSERT_TRUE(WaitRead(Trace()));
+    QCoreApplication::processEvents();
+    Trace().UpdateWindow();
+    const QImage image = frame->grab().toImage();
+    const QString path = QString::fromLocal8Bit(shots) + QStringLiteral("/file_view.png");
+    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
 }
 
 } // namespace
