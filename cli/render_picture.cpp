@@ -31,9 +31,13 @@ public:
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
-    /// False when the program made an application object that cannot draw text.
-    bool usable() const {
-        return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    /// False, with the reason in result, when the program made an application object that
+    /// cannot draw text.
+    bool usable(RenderResult *result) const {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+            return true;
+        result->error = "this program has no application object for drawing";
+        return false;
     }
 
 private:
@@ -136,10 +140,8 @@ RenderResult cliRenderFilePicture(const CliOptions &o,
                                   std::vector<std::unique_ptr<CTrace>> traces) {
     RenderResult result;
     RenderApplication application;
-    if (!application.usable()) {
-        result.error = "this program has no application object for drawing";
+    if (!application.usable(&result))
         return result;
-    }
     CTraceModel model;
     model.ApplyFiles(std::move(traces));
     model.SetView({o.begin, o.end});
@@ -156,10 +158,8 @@ RenderResult cliRenderPicture(const CliOptions &o, const std::vector<RenderTrace
                               LOGIO *log) {
     RenderResult result;
     RenderApplication application;
-    if (!application.usable()) {
-        result.error = "this program has no application object for drawing";
+    if (!application.usable(&result))
         return result;
-    }
     CTraceModel model;
     addTraces(model, traces);
     configure(model, o, log);
