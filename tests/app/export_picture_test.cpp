@@ -2,10 +2,10 @@
 // and text, parses, and rendered at the window's size it matches that picture.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 
 #include "app/export_picture.h"
 #include "display_ui/wnd_fixture.h"
@@ -41,18 +41,18 @@ protected:
         wnd->SetAmplitudeMode(AmplitudeMode::Auto);
         wnd->SelectAllTraces(); // marks too
     }
-    void TearDown() override {
-        std::remove(Path("png").c_str());
-        std::remove(Path("svg").c_str());
-        WndTest::TearDown();
-    }
-    static std::string Path(const char *ext) {
-        return ::testing::TempDir() + "export_picture." + ext;
+    // A directory of the test's own: the test programs run side by side, and a shared file
+    // name let one test's picture replace another's while it was being read.
+    std::string Path(const char *ext) const {
+        return m_dir.filePath(QStringLiteral("export_picture.")).toStdString() + ext;
     }
     QImage Shown() {
         wnd->UpdateWindow();
         return wnd->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 TEST_F(ExportPicture, PngIsTheWindowsPicture) {
