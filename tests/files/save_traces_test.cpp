@@ -3,6 +3,8 @@
 // text lines in quaver-cli fetch's format, and the refusals that leave a file alone.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -107,8 +109,9 @@ std::string Contents(const std::string &path) {
 
 class SaveTraces : public ::testing::Test {
 protected:
+    // The process's own names: the test programs run side by side.
     std::string Path(const char *name) const {
-        return ::testing::TempDir() + "save_traces_" + name;
+        return ::testing::TempDir() + "save_traces_" + std::to_string(getpid()) + "_" + name;
     }
     void TearDown() override {
         for (const char *name : {"view.mseed", "jumps.mseed", "lines.txt", "kept"})
