@@ -50,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VexConnectionPtr vc(newConnection(feed.Adopt(QuietLog()), decompress));
     if (handshake && !weftClientHandshake(vc->weft.get()))
         return 0;
+    // The handshake takes the server's time-out (up to the client's ceiling of minutes); here a
+    // send into the full buffer of a feed that never reads must still give up at once.
+    vc->weft->attr.timeout = kFeedTimeoutMs;
 
     VexRequestPtr req(vexAllocSimpleDataRequest(1267253400.0, 1267254000.0, "COLA.LHZ.00+ABC.BHZ"));
     req->compress = VEX_COMPRESS_KEOCMP;
