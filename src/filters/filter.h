@@ -57,6 +57,10 @@ struct FILTER_HANDLE {
 FILTER_HANDLE *filterDesign(double hp_corner, int hp_order, double lp_corner, int lp_order,
                             double T);
 
+/// True when filterDesign pulls a corner used with order below the Nyquist frequency of sample
+/// interval T: the corner and the order are non-zero and the corner is at or above 1 / (2 T).
+bool filterCornerAboveNyquist(double corner, int order, double T);
+
 /// Puts every section into the steady state of a constant input equal to *first, so that such an
 /// input passes without a transient. Does nothing for an invalid handle or a null first.
 void filterInitState(FILTER_HANDLE *handle, const float *first);
@@ -81,6 +85,12 @@ using FilterHandlePtr = std::unique_ptr<FILTER_HANDLE, FilterHandleDeleter>;
 /// the table, leaves the current filter as it was. When the design fails no filter is current.
 /// Returns 1.
 int filterSelect(double T, int index);
+
+/// True when row index of kFilterTable, designed by filterSelect for sample interval T, has a
+/// corner pulled below the Nyquist frequency, so that it no longer filters as its name says.
+/// False for an index outside the table, a row that is not enabled, and an interval no design
+/// accepts (no filter is applied then).
+bool filterCornersAboveNyquist(int index, double T);
 
 /// filterSelect for a row given directly.
 int filterSelectRow(const FILTER_SPEC &row, double T);

@@ -16,6 +16,11 @@ constexpr double kPi = 3.141592;
 constexpr double kTwoPi = 6.283184;
 constexpr double kThetaClamp = 3.138450408; // 0.999 * kPi: keeps tan() finite at Nyquist
 
+// An angle per sample at or past the Nyquist frequency, where the prewarped corner is clamped.
+bool thetaAtNyquist(double theta) {
+    return theta >= kPi;
+}
+
 void addSection(FILTER_DESIGN &d, SectionKind kind, double c1, double c0) {
     d.kind[d.n] = kind;
     d.c1[d.n] = c1;
@@ -68,7 +73,7 @@ void bilinear(FILTER_DESIGN &d, int k, double T) {
         d.kind[k] == SectionKind::LowPass1 || d.kind[k] == SectionKind::HighPass1;
     const double w = firstOrder ? d.c0[k] : std::sqrt(d.c0[k]);
     double theta = w * T;
-    if (theta >= kPi)
+    if (thetaAtNyquist(theta))
         theta = kThetaClamp;
     const double g = 2.0 * std::tan(theta / 2.0);
 
@@ -145,6 +150,12 @@ FILTER_HANDLE *filterDesign(double hp_corner, int hp_order, double lp_corner, in
     for (int k = 0; k < d.n; ++k)
         bilinear(d, k, T);
     return handle;
+}
+
+bool filterCornerAboveNyquist(double corner, int order, double T) {
+    // The section's natural frequency is kTwoPi * corner in either transformation, so this is
+    // the angle bilinear() tests.
+    return corner != 0.0 && order != 0 && thetaAtNyquist(kTwoPi * corner * T);
 }
 
 void filterDestroy(FILTER_HANDLE **h) {

@@ -30,6 +30,20 @@ int CFilter::SelectRow(const FILTER_SPEC &row, double T) {
     return 1;
 }
 
+bool filterCornersAboveNyquist(int index, double T) {
+    if (index < 0 || index >= kFilterCount || !(std::fabs(T) <= FLT_MAX))
+        return false;
+    const FILTER_SPEC &row = kFilterTable[index];
+    // The interval as SelectRow designs it; rows it would refuse get no filter at all.
+    const double t = static_cast<float>(T);
+    const int hpOrder = roundOrder(row.hp_order);
+    const int lpOrder = roundOrder(row.lp_order);
+    if (row.enabled != 1 || !(t > 0.0) || hpOrder < 0 || lpOrder < 0)
+        return false;
+    return filterCornerAboveNyquist(row.hp_corner, hpOrder, t) ||
+           filterCornerAboveNyquist(row.lp_corner, lpOrder, t);
+}
+
 int CFilter::Select(double T, int index) {
     if (index < 0 || index >= kFilterCount)
         return 1;

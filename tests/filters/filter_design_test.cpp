@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -213,6 +214,55 @@ TEST(FilterDesign, CornerAboveNyquistIsClampedToo) {
     ASSERT_NE(h, nullptr);
     EXPECT_NEAR(prewarpedAngle(*h->design, 0), 3.138450408, 1e-9);
     EXPECT_NEAR(prewarpedAngle(*h->design, 1), 3.138450408, 1e-9);
+}
+
+// Which rows the display marks as not filtering as named: a used corner at or above 1 / (2 T),
+// with T rounded to single precision as the rows are designed.
+TEST(FilterNyquist, RowsWithACornerAtOrAboveNyquist) {
+    struct Case {
+        int row;
+        double rate;
+        bool above;
+    };
+    const Case cases[] = {
+        {10, 20.0, true},    // "5.0-10.0 BP": low-pass corner is the Nyquist frequency
+        {10, 20.001, false}, // just above twice the corner
+        {10, 8.0, true},     // both corners above
+        {9, 40.0, false},    // "1.0-10.0 BP"
+        {6, 2.0, true},      // "0.1-1.0 BP": 6.283184 * 1.0 * 0.5 reaches 3.141592 exactly
+        {6, 2.5, false},     //
+        {5, 10.0, true},     // "5.0 LP"
+        {5, 100.0, false},   //
+        {0, 0.04, false},    // "0.02 LP": 0.02f is just below 0.02, so 25 s stays below pi
+        {0, 0.039, true},    //
+        {-1, 1.0, false},    // no filter
+        {kFilterCount, 1.0, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(filterCornersAboveNyquist(c.row, 1.0 / c.rate), c.above)
+            << "row " << c.row << " at " << c.rate << " Hz";
+    for (double T : {0.0, -0.05, double(NAN), double(INFINITY), 1e300})
+        EXPECT_FALSE(filterCornersAboveNyquist(10, T)) << T;
+}
+
+// The answer is the design's own decision: a row is reported exactly when one of its sections
+// was built at the clamped angle.
+TEST(FilterNyquist, AgreesWithTheClampOfTheDesign) {
+    for (int row = 0; row < kFilterCount; ++row) {
+        for (double rate : {0.01, 0.04, 0.2, 1.0, 2.0, 4.0, 9.99, 10.0, 19.99, 20.0, 40.0, 100.0}) {
+            SCOPED_TRACE(std::to_string(row) + " at " + std::to_string(rate));
+            const double T = static_cast<float>(1.0 / rate);
+            auto h = designRow(row, T);
+            ASSERT_NE(h, nullptr);
+            bool clamped = false;
+            for (int k = 0; k < h->design->n; ++k)
+                clamped = clamped || std::fabs(prewarpedAngle(*h->design, k) - 3.138450408) < 1e-9;
+            EXPECT_EQ(filterCornersAboveNyquist(row, 1.0 / rate), clamped);
+        }
+    }
+    EXPECT_FALSE(filterCornerAboveNyquist(30.0, 0, 0.05)) << "an unused half is never clamped";
+    EXPECT_FALSE(filterCornerAboveNyquist(0.0, 5, 0.05));
+    EXPECT_TRUE(filterCornerAboveNyquist(10.0, 5, 0.05));
 }
 
 TEST(FilterDesign, OrdersUpToOneHundredInAll) {
