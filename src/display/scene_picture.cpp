@@ -46,7 +46,7 @@ void DrawLabelStrip(CDC &dc, const TraceScene &scene, int laidOut, int32_t heigh
     const CDisplayList &display = DisplayOf(scene);
     for (int p = 0; p < display.GetCount(); ++p)
         if (const CTrace *trace = DisplayedTrace(scene.traces, display, p))
-            DrawTraceLabel(dc, *trace, trace->m_bandRect, height);
+            DrawTraceLabel(dc, *trace, trace->m_bandRect, height, scene.settings.filterIndex);
     PaintMarks(dc, scene, laidOut, height);
     PaintCurrentTrace(dc, scene, laidOut, height, currentTrace);
 }

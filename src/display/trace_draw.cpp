@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "display/sample_pipeline.h"
 #include "display/trace_layout.h"
+#include "filters/filter.h"
 
 namespace {
 
@@ -97,7 +99,14 @@ void DrawTrace(CDC &dc, const CTrace &trace, const TraceColumns &columns, const 
     DrawColumns(columns, ColumnMapper(TraceDrawGeometry(trace, view, settings, place)), dc);
 }
 
-void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t H) {
+bool FilterAboveNyquist(const CTrace &trace, int32_t filterIndex) {
+    double T = 0.0;
+    return filterIndex >= 0 && TraceInterval(trace, &T) &&
+           filterCornersAboveNyquist(filterIndex, T);
+}
+
+void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t H,
+                    int32_t filterIndex) {
     const int32_t x = band.left;
     const int32_t top = H - band.upper;
     const int32_t bottom = H - band.lower;
@@ -121,11 +130,18 @@ void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_
         trace.m_network.empty() ? trace.m_station : trace.m_network + "." + trace.m_station;
     DrawTextIn(dc, name + "::" + trace.m_channel, CRect{x + 5, top, x + 90, bottom},
                DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    if (trace.m_liveLag >= kLateLabelSeconds) {
-        const int32_t below = (top + bottom) / 2 + 6;
+    // The lines below the name: the Nyquist mark first, then the lag.
+    int32_t below = (top + bottom) / 2 + 6;
+    if (FilterAboveNyquist(trace, filterIndex)) {
+        dc.SetTextColor(kNyquistMarkColor);
+        DrawTextIn(dc, kNyquistMarkText, CRect{x + 5, below, x + 90, below + 13},
+                   DT_SINGLELINE | DT_LEFT);
+        dc.SetTextColor(kLabelTextColor);
+        below += 13;
+    }
+    if (trace.m_liveLag >= kLateLabelSeconds)
         DrawTextIn(dc, LagText(trace.m_liveLag), CRect{x + 5, below, x + 90, below + 13},
                    DT_SINGLELINE | DT_LEFT);
-    }
 }
 
 std::string LagText(double seconds) {

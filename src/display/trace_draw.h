@@ -28,6 +28,10 @@ inline constexpr COLORREF kGridColor = RGB(255, 255, 255);       ///< dotted gri
 inline constexpr COLORREF kMarkShadowColor = RGB(128, 128, 128); ///< mark frame, top and left
 inline constexpr COLORREF kMarkLightColor = RGB(255, 255, 255);  ///< mark frame, bottom, right
 inline constexpr COLORREF kMarkNumberColor = RGB(255, 0, 0);
+inline constexpr COLORREF kNyquistMarkColor = RGB(208, 0, 0); ///< the label's Nyquist mark
+
+/// The label's mark of a trace whose filter corner is at or above its Nyquist frequency.
+inline constexpr const char *kNyquistMarkText = "filter > Nyquist";
 
 /// Where one trace goes on a device: its plot and band rectangles (lifted y), the reference
 /// height H that lifted y counts from, and the axis height A (rows below H - A stay free when
@@ -66,10 +70,17 @@ TraceColumns ScanPlotColumns(const CTrace &trace, const LiftedRect &plot, const 
                              const DisplaySettings &settings);
 
 /// Draws the label of a trace with band rectangle band in a strip of height H: the grey box
-/// (orange while the trace is late), the scale bracket, the window's ends and "station::channel",
-/// and below it how far a live trace's newest sample is behind now, once that is
-/// kLateLabelSeconds or more.
-void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t height);
+/// (orange while the trace is late), the scale bracket, the window's ends and "station::channel";
+/// below the name, kNyquistMarkText in red when filter row filterIndex has a corner at or above
+/// the trace's Nyquist frequency (its picture is then not the band the row names), and under
+/// that how far a live trace's newest sample is behind now, once that is kLateLabelSeconds or
+/// more. A filterIndex of -1 (no filter) never shows the mark.
+void DrawTraceLabel(CDC &dc, const CTrace &trace, const LiftedRect &band, int32_t height,
+                    int32_t filterIndex = -1);
+
+/// True when filter row filterIndex, designed for the sample interval of trace, has a corner
+/// pulled below the trace's Nyquist frequency; false without a filter or a usable interval.
+bool FilterAboveNyquist(const CTrace &trace, int32_t filterIndex);
 
 /// Draws the mark of a marked trace (painted on the screen over the label strip): a sunken
 /// frame inside the label with the mark order + 1 in red in its lower left corner.

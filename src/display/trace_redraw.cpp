@@ -75,7 +75,8 @@ CBitmap RenderLabels(const TraceScene &scene, int32_t height) {
     context.dc().FillSolidRect(CRect{0, 0, kLabelWidth, height}, kBackgroundColor);
     for (int p = 0; p < DisplayCount(scene); ++p) {
         if (const CTrace *trace = DisplayedTrace(scene.traces, *scene.display, p))
-            DrawTraceLabel(context.dc(), *trace, trace->m_bandRect, height);
+            DrawTraceLabel(context.dc(), *trace, trace->m_bandRect, height,
+                           scene.settings.filterIndex);
     }
     return bitmap;
 }

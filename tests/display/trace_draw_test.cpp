@@ -367,6 +367,47 @@ TEST(TraceDraw, LiveLabelsShowTheLagAndTurnOrangeWhenLate) {
     EXPECT_EQ(LagText(7300.0), "behind 2 h");
 }
 
+// A filter whose corner is at or above a trace's Nyquist frequency marks its label in red below
+// the name, and a live lag then moves one line down; below Nyquist the label is as unfiltered.
+TEST(TraceDraw, LabelsMarkAFilterCornerAtOrAboveNyquist) {
+    auto label = [](double rate, int32_t filter, double lag, int *top, int *bottom) {
+        Window w(600, 300, 0.0, 10.0);
+        CTrace &trace = w.Add(rate);
+        trace.m_liveLag = lag;
+        w.scene.settings.filterIndex = filter;
+        w.Redraw();
+        *top = 300 - trace.m_bandRect.upper;
+        *bottom = 300 - trace.m_bandRect.lower;
+        return w.bitmaps.labels.GetImage().copy();
+    };
+    auto count = [](const QImage &image, int y0, int y1, auto pred) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 5; x < 90; ++x)
+                n += pred(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto reddish = [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100; };
+    auto dark = [](QRgb p) { return qGray(p) < 60 && qRed(p) < 100; };
+    int top = 0, bottom = 0;
+    const QImage plain = label(20.0, -1, -1.0, &top, &bottom);
+    const int mid = (top + bottom) / 2;
+    // "5.0-10.0 BP" (row 10) at 20 Hz reaches Nyquist; at 100 Hz it does not.
+    const QImage marked = label(20.0, 10, -1.0, &top, &bottom);
+    EXPECT_GT(count(marked, mid + 6, mid + 19, reddish), 10);
+    EXPECT_EQ(count(plain, mid + 6, mid + 19, reddish), 0);
+    EXPECT_EQ(label(100.0, 10, -1.0, &top, &bottom), label(100.0, -1, -1.0, &top, &bottom));
+    // With the lag shown too, the lag is the dark text of the next line.
+    const QImage both = label(20.0, 10, 45.0, &top, &bottom);
+    EXPECT_GT(count(both, mid + 6, mid + 19, reddish), 10);
+    EXPECT_GT(count(both, mid + 19, mid + 32, dark), 0);
+    EXPECT_EQ(count(marked, mid + 19, mid + 32, dark), 0);
+    EXPECT_FALSE(FilterAboveNyquist(*MakeTrace(100.0), 10));
+    EXPECT_TRUE(FilterAboveNyquist(*MakeTrace(20.0), 10));
+    EXPECT_FALSE(FilterAboveNyquist(*MakeTrace(20.0), -1));
+    EXPECT_FALSE(FilterAboveNyquist(*MakeTrace(0.0), 10)) << "no usable rate";
+}
+
 TEST(TraceDraw, OverlappingTickLabelsAndTheirGridLinesAreLeftOut) {
     Window w(400, 300, 0.0, 100.0); // ticks every 10 s, 29.9 pixels apart
     w.Redraw();
