@@ -66,6 +66,7 @@ bool CMainFrame::CreateStatusBar() {
     // The message pane: the idle message, hidden by the status bar while a prompt shows.
     m_messagePane = new QLabel(LoadAppString(AFX_IDS_IDLEMESSAGE), m_statusBar);
     m_statusBar->addWidget(m_messagePane, 1);
+    CreateFilterPane();
     CreateLivePane();
     // The readout pane, indicator 800.
     m_readoutPane = new QLabel(m_statusBar);

@@ -6,7 +6,10 @@
 // check marks and the clip item's text in step with the trace window, and shows the cursor
 // readouts of both children in the readout pane. The display state itself lives in the trace
 // window. While the trace window follows live data, its status shows in a pane of its own left
-// of the readout pane, and the Commands item "Follow live data" carries a check mark.
+// of the readout pane, and the Commands item "Follow live data" carries a check mark. The
+// "Filters" item of the filter applied ("none" while there is none) and "Invert" carry check
+// marks, and a pane left of the live status pane names the filter ("Filter: 1.0-5.0 BP"),
+// hidden while none is applied.
 //
 // File "Open files..." chooses miniSEED files and files dropped anywhere on the frame go to the
 // trace window, which reads and shows them.
@@ -34,6 +37,10 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolBar;
+
+/// What the filter pane shows for filter table row filterIndex: "Filter: " and the row's name;
+/// empty for -1 (no filter) and any index outside the table.
+QString FilterStatusText(int32_t filterIndex);
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -77,6 +84,9 @@ public:
     const QLabel &ReadoutPane() const { return *m_readoutPane; }
     /// The live status pane, left of the readout pane; hidden while its text is empty.
     const QLabel &LivePane() const { return *m_livePane; }
+    /// The filter pane, left of the live status pane: FilterStatusText of the filter applied,
+    /// hidden while no filter is.
+    const QLabel &FilterPane() const { return *m_filterPane; }
     /// The width of text the readout pane has room for.
     int ReadoutWidth() const { return m_readoutWidth; }
     /// What the message pane shows: the prompt of the highlighted item, else the idle message.
@@ -100,6 +110,11 @@ private:
     void OnGain(int id);
     void OnExit();
     void OnPrintJob();
+    void OnInvert();
+    // The filter (main_frame_filter.cpp).
+    void RegisterFilterCommands();
+    void CreateFilterPane();
+    void OnFilter(int32_t index);
     // Local files (main_frame_files.cpp).
     void OnOpenFiles();
     void OnSaveData();
@@ -129,5 +144,6 @@ private:
     QLabel *m_messagePane = nullptr;
     QLabel *m_readoutPane = nullptr;
     QLabel *m_livePane = nullptr;
+    QLabel *m_filterPane = nullptr;
     int m_readoutWidth = 0;
 };

@@ -1,5 +1,5 @@
 // The frame's commands: each menu or tool bar number becomes one call on the trace window, and
-// the "AMP:" menu follows the amplitude mode and the clip state.
+// the "AMP:" menu follows the amplitude mode, the clip state and the inversion.
 
 #include "app/main_frame.h"
 
@@ -46,12 +46,11 @@ void CMainFrame::RegisterCommands() {
     for (const ModeCommand &mode : kModeCommands)
         c.OnCommand(mode.id, [this, id = mode.id] { OnAmplitudeMode(id); });
     c.OnCommand(ID_AMP_CLIP, [this] { OnClip(); });
-    c.OnCommand(ID_AMP_INVERT, [&t] { t.ToggleInvert(); });
+    c.OnCommand(ID_AMP_INVERT, [this] { OnInvert(); });
+    c.OnUpdateCommandUI(ID_AMP_INVERT, [&t](CCmdUI &ui) { ui.SetCheck(t.Settings().invert); });
     c.OnCommand(ID_AMP_GAIN1, [&t] { t.SetGain(1.0, 0); });
     c.OnCommandRange(ID_GAIN_FIRST, ID_GAIN_LAST, [this](int id) { OnGain(id); });
-    c.OnCommand(ID_FILTER_NONE, [&t] { t.SetFilter(-1); });
-    c.OnCommandRange(ID_FILTER_FIRST, ID_FILTER_LAST,
-                     [&t](int id) { t.SetFilter(id - ID_FILTER_FIRST); });
+    RegisterFilterCommands();
     c.OnCommand(ID_FIT, [&t] { t.Fit(); });
     c.OnCommand(ID_SET_TIME, [] {});
     c.OnCommand(ID_FOLLOW_LIVE, [this] { OnFollowLive(); });
@@ -93,6 +92,13 @@ void CMainFrame::OnClip() {
     const bool clipOff = m_traceWnd.ToggleClip();
     if (QAction *item = FindCommand(m_menu, ID_AMP_CLIP))
         item->setText(clipOff ? QStringLiteral("Clip Off") : QStringLiteral("Clip On"));
+}
+
+void CMainFrame::OnInvert() {
+    m_traceWnd.ToggleInvert();
+    // The check mark follows at once, not only when the drop-down next opens.
+    if (QMenu *amp = GetSubMenu(kAmpMenuPos))
+        m_commands.UpdateMenu(amp);
 }
 
 void CMainFrame::OnGain(int id) {

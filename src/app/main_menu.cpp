@@ -84,8 +84,20 @@ constexpr MenuItem kAmpItems[] = {{ID_AMP_FIXED, "Fixed"},   {ID_AMP_AUTO, "Auto
                                   {ID_AMP_AUTOA, "AutoA"},   {ID_AMP_CLIP, "Clip off"},
                                   {ID_AMP_INVERT, "Invert"}, {ID_AMP_GAIN1, "Gain=1"}};
 constexpr MenuItem kFilterItems[] = {{ID_FILTER_NONE, "none"}};
+// After the Commands items, the tool bar's view and trace commands, which the hidden tool bar
+// offers to no one: Ctrl with an arrow shifts, Ctrl+Shift with an arrow expands or contracts.
 constexpr MenuItem kCommandItems[] = {
-    {ID_FIT, "Fit"}, {ID_SET_TIME, "Set Time"}, {ID_FOLLOW_LIVE, "Follow live data", "F5"}};
+    {ID_FIT, "Fit"},
+    {ID_SET_TIME, "Set Time"},
+    {ID_FOLLOW_LIVE, "Follow live data", "F5"},
+    {ID_SHIFT_UP, "Shift up", "Ctrl+Up"},
+    {ID_SHIFT_DOWN, "Shift down", "Ctrl+Down"},
+    {ID_SHIFT_LEFT, "Shift left", "Ctrl+Left"},
+    {ID_SHIFT_RIGHT, "Shift right", "Ctrl+Right"},
+    {ID_EXPAND_VERTICAL, "Expand vertical", "Ctrl+Shift+Up"},
+    {ID_CONTRACT_VERTICAL, "Contract vertical", "Ctrl+Shift+Down"},
+    {ID_EXPAND_HORIZONTAL, "Expand horizontal", "Ctrl+Shift+Right"},
+    {ID_CONTRACT_HORIZONTAL, "Contract horizontal", "Ctrl+Shift+Left"}};
 constexpr MenuItem kHelpItems[] = {{ID_APP_ABOUT, "&About Quaver..."}};
 
 // Menu 128. The gain and filter items are appended at start-up from the settings file and the
@@ -97,7 +109,8 @@ constexpr DropDown kMainMenu[] = {
 
 bool IsCheckableCommand(int id) {
     return id == ID_AMP_FIXED || id == ID_AMP_AUTO || id == ID_AMP_AUTO0 || id == ID_AMP_AUTO1 ||
-           id == ID_AMP_AUTOA || id == ID_FOLLOW_LIVE;
+           id == ID_AMP_AUTOA || id == ID_AMP_INVERT || id == ID_FILTER_NONE ||
+           id == ID_FOLLOW_LIVE;
 }
 
 } // namespace

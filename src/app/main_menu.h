@@ -27,8 +27,10 @@ QString CommandPrompt(int id);
 
 /// Menu 128 as a new menu bar over parent. Every item sends its command number to commands,
 /// carries its prompt as status tip, and is brought up to date by commands before its drop-down
-/// opens (disabled while no handler takes it). The "AMP:" mode items and "Follow live data" are
-/// checkable; "Follow live data" has the shortcut F5.
+/// opens (disabled while no handler takes it). The "AMP:" mode items, "Invert", the "Filters"
+/// item "none" and "Follow live data" are checkable; "Follow live data" has the shortcut F5. The
+/// Commands menu ends with the tool bar's shift, expand and contract commands on Ctrl+arrow and
+/// Ctrl+Shift+arrow.
 QMenuBar *LoadMainMenu(CCommandTable &commands, QWidget *parent = nullptr);
 
 /// The drop-down menu at position pos of bar; null when there is none.

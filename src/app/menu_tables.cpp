@@ -29,5 +29,6 @@ void AppendFilterItems(CCommandTable &commands, QMenu *menu) {
     if (!menu)
         return;
     for (int i = 0; i < kFilterCount; ++i)
-        commands.AddCommand(menu, ID_FILTER_FIRST + i, QString::fromLatin1(kFilterTable[i].name));
+        commands.AddCommand(menu, ID_FILTER_FIRST + i, QString::fromLatin1(kFilterTable[i].name))
+            ->setCheckable(true);
 }

@@ -141,7 +141,11 @@ TEST_F(StartUp, TheMenuHasEveryItemWithItsNumber) {
          {32791, 32792, 32796, 32797, 32795, 32794, 32798, 32799},
          {"Fixed", "Auto", "Auto0", "Auto1", "AutoA", "Clip off", "Invert", "Gain=1"}},
         {"Filters", filterIds, filterNames},
-        {"Commands", {32803, 32801, 32806}, {"Fit", "Set Time", "Follow live data"}},
+        {"Commands",
+         {32803, 32801, 32806, 32784, 32772, 32774, 32775, 32783, 32778, 32780, 32779},
+         {"Fit", "Set Time", "Follow live data", "Shift up", "Shift down", "Shift left",
+          "Shift right", "Expand vertical", "Contract vertical", "Expand horizontal",
+          "Contract horizontal"}},
         {"&Help", {57664}, {"&About Quaver..."}},
     };
     const QMenuBar *bar = frame.GetMenu();
