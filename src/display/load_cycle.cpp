@@ -8,6 +8,8 @@
 #include <new>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "display/load_storage.h"
 #include "vex/vex.h"
 
@@ -50,7 +52,7 @@ std::string ConnectFailure(int port, int error) {
 CLoadCycle::CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces, double begin, double end,
                        std::string server, int port, LoadSettings settings)
     : m_identities(IdentitiesOf(traces)), m_server(std::move(server)), m_port(port),
-      m_settings(settings), m_live(end == VEX_TIME_FOREVER) {
+      m_settings(settings), m_live(end == VEX_TIME_FOREVER), m_appending(false) {
     m_targets.reserve(traces.size());
     m_received.reserve(traces.size());
     for (const auto &trace : traces) {
@@ -67,7 +69,29 @@ CLoadCycle::CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces, doubl
     }
     if (m_live)
         m_arrivals.resize(traces.size());
-    m_request = BuildLoadRequest(m_identities, begin, end);
+    m_requests.push_back(BuildLoadRequest(m_identities, begin, end));
+}
+
+CLoadCycle::CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces,
+                       const std::vector<std::vector<EntryWindow>> &pieces, std::string server,
+                       int port, LoadSettings settings)
+    : m_identities(IdentitiesOf(traces)), m_server(std::move(server)), m_port(port),
+      m_settings(settings), m_live(false), m_appending(true) {
+    m_targets.reserve(traces.size());
+    for (const auto &trace : traces)
+        m_targets.push_back(trace.get());
+    m_arrivals.resize(traces.size());
+    for (const auto &piece : pieces)
+        m_requests.push_back(BuildEntryRequest(m_identities, piece));
+}
+
+uint64_t DefaultHeldBytesLimit() {
+    constexpr uint64_t kMost = uint64_t(4) << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return kMost;
+    return std::min(kMost, uint64_t(pages) * uint64_t(pageSize) / 4);
 }
 
 CLoadCycle::~CLoadCycle() {
@@ -182,14 +206,16 @@ void CLoadCycle::HandBack(bool keepSegments) {
     if (m_handedBack)
         return;
     m_handedBack = true;
-    if (m_live) {
+    if (m_live || m_appending) {
         if (keepSegments) {
             TakeArrivals();
         } else {
             std::lock_guard<std::mutex> guard(m_arrivalLock);
             m_arrivals.clear();
-            for (CTrace *target : m_targets)
-                target->ClearSegments();
+            // What an appending cycle's traces held before it stays theirs.
+            if (m_live)
+                for (CTrace *target : m_targets)
+                    target->ClearSegments();
         }
         return;
     }
@@ -277,8 +303,22 @@ void CLoadCycle::Run() {
 }
 
 LoadEnd CLoadCycle::Fetch() {
-    if (!m_request)
+    if (m_requests.empty())
         return LoadEnd::NoRequest;
+    for (const auto &request : m_requests)
+        if (!request)
+            return LoadEnd::NoRequest;
+    for (auto &request : m_requests) {
+        const LoadEnd end = FetchOne(request.get());
+        request.reset();
+        if (end != LoadEnd::Complete)
+            return end;
+    }
+    return LoadEnd::Complete;
+}
+
+LoadEnd CLoadCycle::FetchOne(const VEX_DATA_REQUEST *request) {
+    m_lossesSeen = 0; // counted per connection
     VEX_PARAM par;
     vexInitDefaultPar(&par);
     par.port = m_port;
@@ -291,9 +331,8 @@ LoadEnd CLoadCycle::Fetch() {
     par.attr.onFailedAttempt = [this](const WeftAttemptReport &report) {
         NoteFailedAttempt(report);
     };
-    VexConnectionPtr vc(vexInitiateDataRequest(m_server.c_str(), &par, m_request.get()));
+    VexConnectionPtr vc(vexInitiateDataRequest(m_server.c_str(), &par, request));
     const int error = errno;
-    m_request.reset();
     if (!vc) {
         if (m_cancel.load())
             return StoppedReason();
@@ -353,7 +392,7 @@ void CLoadCycle::File(const VEX_GENERIC_TS *packet) {
         m_dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (m_live) {
+    if (m_live || m_appending) {
         QueueArrival(size_t(index), packet);
         return;
     }

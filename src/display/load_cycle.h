@@ -27,6 +27,11 @@
 // batches with TakeArrivals; onArrived (worker thread) tells it once per batch that one waits.
 // The fetch ends only when cancelled, when the server ends it or when its name stops resolving.
 //
+// An appending cycle fetches only what the traces lack: the traces keep their segments, each
+// piece of it is one request with an entry per trace that lacks samples there, fetched one after
+// the other, and its segments keep their samples in memory of their own, as live ones do, so
+// that the samples held stay where they are. Deliver appends the new segments.
+//
 // The traces are touched only in phases 1 and 3, on the thread that owns them, and must neither
 // be deleted nor reordered in between: the trace model cancels and discards a running cycle
 // before it changes its trace list.
@@ -48,6 +53,10 @@
 #include "util/logio.h"
 #include "vex/connection.h"
 
+/// The default cap on the samples the trace model holds: a quarter of the physical memory, at
+/// most 4 GiB (4 GiB when the memory size is unknown).
+uint64_t DefaultHeldBytesLimit();
+
 /// Which server a load cycle talks to, how, and when it gives up.
 struct LoadSettings {
     /// The data server the trace model's loads connect to; whoever chooses the channels (the
@@ -62,6 +71,9 @@ struct LoadSettings {
     /// long: an unreachable server, one that refuses the request on every reconnection, or one
     /// that sends only packets that are dropped or refused. Zero: wait until cancelled.
     std::chrono::milliseconds stallLimit{60000};
+    /// The trace model keeps the samples of earlier loads so that views inside them need no
+    /// fetch; past this many bytes of samples it lets go of those farthest from the view.
+    uint64_t heldBytesLimit = DefaultHeldBytesLimit();
 };
 
 /// How a load cycle ended.
@@ -109,6 +121,12 @@ public:
     /// Phase 1: empties the traces and builds the request for begin .. end on server:port.
     CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces, double begin, double end,
                std::string server, int port, LoadSettings settings);
+    /// Phase 1 of an appending cycle: the traces keep their segments; each piece is one request
+    /// (BuildEntryRequest) and the pieces are fetched one after the other. It ends Complete only
+    /// when every piece did.
+    CLoadCycle(const std::vector<std::unique_ptr<CTrace>> &traces,
+               const std::vector<std::vector<EntryWindow>> &pieces, std::string server, int port,
+               LoadSettings settings);
     /// Cancels a fetch still running and waits for its threads.
     ~CLoadCycle();
     CLoadCycle(const CLoadCycle &) = delete;
@@ -153,6 +171,7 @@ public:
 private:
     void Run();
     LoadEnd Fetch();
+    LoadEnd FetchOne(const VEX_DATA_REQUEST *request);
     LoadEnd ReadPackets(VEX_CONNECTION *vc);
     void File(const VEX_GENERIC_TS *packet);
     void NoteFailedAttempt(const WeftAttemptReport &report);
@@ -169,14 +188,15 @@ private:
     std::vector<CTrace *> m_targets;                 // UI thread only
     std::vector<std::unique_ptr<CTrace>> m_received; // worker only, until Finished
     std::vector<TraceIdentity> m_identities;
-    VexRequestPtr m_request;
+    std::vector<VexRequestPtr> m_requests; // fetched in order
     std::string m_server;
     int m_port;
     LoadSettings m_settings;
     std::function<void()> m_onEnded;
     const bool m_live;
+    const bool m_appending;
 
-    // Live cycles: the segments filed and not yet taken, per trace.
+    // Live and appending cycles: the segments filed and not yet taken, per trace.
     std::mutex m_arrivalLock;
     std::vector<std::vector<std::unique_ptr<CTraceSegment>>> m_arrivals;
     bool m_arrivalPending = false; // under m_arrivalLock: onArrived was called for the queue

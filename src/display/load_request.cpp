@@ -82,6 +82,31 @@ VexRequestPtr BuildLoadRequest(const std::vector<TraceIdentity> &traces, double 
     return request;
 }
 
+VexRequestPtr BuildEntryRequest(const std::vector<TraceIdentity> &traces,
+                                const std::vector<EntryWindow> &entries) {
+    if (entries.empty())
+        return nullptr;
+    std::vector<TraceIdentity> named;
+    try {
+        named.reserve(entries.size());
+        for (const EntryWindow &entry : entries) {
+            if (entry.trace >= traces.size())
+                return nullptr;
+            named.push_back(traces[entry.trace]);
+        }
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    VexRequestPtr request = BuildLoadRequest(named, entries.front().begin, entries.front().end);
+    if (!request)
+        return nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        request->twind[i].beg = entries[i].begin;
+        request->twind[i].end = entries[i].end;
+    }
+    return request;
+}
+
 int FindTraceForPacket(const std::vector<TraceIdentity> &traces, const VEX_STREAM_NAME &name) {
     std::string_view station = Code(name.sta, sizeof name.sta);
     std::string_view channel = Code(name.chn, sizeof name.chn);

@@ -33,6 +33,19 @@ std::string BuildStreamSpecifier(const std::vector<TraceIdentity> &traces);
 /// one entry per trace in trace order. Null when the request can't be built (no memory).
 VexRequestPtr BuildLoadRequest(const std::vector<TraceIdentity> &traces, double begin, double end);
 
+/// One entry of a request that fetches only what some traces lack: the trace's index and the
+/// time span asked for it.
+struct EntryWindow {
+    size_t trace = 0;
+    double begin = 0.0;
+    double end = 0.0;
+};
+
+/// A time-window request with one entry per EntryWindow, naming its trace, over its own span.
+/// Null when entries is empty, names a trace out of range, or memory runs out.
+VexRequestPtr BuildEntryRequest(const std::vector<TraceIdentity> &traces,
+                                const std::vector<EntryWindow> &entries);
+
 /// Index of the first trace whose station and channel equal the packet's ignoring letter case
 /// and whose location equals the packet's exactly; -1 when there is none.
 int FindTraceForPacket(const std::vector<TraceIdentity> &traces, const VEX_STREAM_NAME &name);

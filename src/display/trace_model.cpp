@@ -18,6 +18,7 @@ const CTrace *CTraceModel::TraceAt(int32_t index) const {
 }
 
 int32_t CTraceModel::AddTrace(std::unique_ptr<CTrace> trace) {
+    ForgetHeld(); // the new trace holds nothing of the span
     m_traces.push_back(std::move(trace));
     const auto index = int32_t(m_traces.size() - 1);
     m_displayList.Append(index);
@@ -30,8 +31,16 @@ void CTraceModel::SetChannels(const std::vector<ChannelChoice> &channels) {
 }
 
 void CTraceModel::SetServer(const std::string &server, int port) {
+    if (server != m_loadSettings.server || port != m_loadSettings.port)
+        ForgetHeld(); // another server's samples are not this one's
     m_loadSettings.server = server;
     m_loadSettings.port = port;
+}
+
+void CTraceModel::SetLoadSettings(const LoadSettings &settings) {
+    if (settings.server != m_loadSettings.server || settings.port != m_loadSettings.port)
+        ForgetHeld();
+    m_loadSettings = settings;
 }
 
 void CTraceModel::ApplySelection(const std::vector<ChannelChoice> &channels, double begin,
@@ -51,6 +60,8 @@ void CTraceModel::BuildTraces() {
         AbandonLoad();
         SetBusy(false);
     }
+    // Traces come and go: the next load fills them all anew.
+    ForgetHeld();
 
     auto findExact = [this](const std::string &station, const CChannelItem &item) {
         for (auto it = m_traces.begin(); it != m_traces.end(); ++it)
@@ -88,10 +99,31 @@ void CTraceModel::LoadData(unsigned followUp) {
         RunFollowUp(followUp | kAfterViewChanged);
         return;
     }
+    if (HeldCovers(m_view)) {
+        // As in file mode: the samples are here, and the preview is drawn anew as after a load.
+        RunFollowUp(followUp | kAfterViewChanged);
+        return;
+    }
     m_followUp = followUp;
     m_loadFailure.clear(); // a complaint about an older load no longer applies
-    m_load = std::make_unique<CLoadCycle>(m_traces, m_view.begin, m_view.end, m_loadSettings.server,
-                                          m_loadSettings.port, m_loadSettings);
+    m_loadWindow = m_view;
+    const auto pieces = MissingPieces(m_view);
+    if (pieces && pieces->empty()) {
+        // The view reaches past the span by less than a sample of any trace.
+        ExtendHeld(m_view);
+        RunFollowUp(followUp | kAfterViewChanged);
+        return;
+    }
+    m_loadAppends = pieces.has_value();
+    if (m_loadAppends) {
+        m_load = std::make_unique<CLoadCycle>(m_traces, *pieces, m_loadSettings.server,
+                                              m_loadSettings.port, m_loadSettings);
+    } else {
+        ForgetHeld(); // the cycle empties the traces
+        m_load =
+            std::make_unique<CLoadCycle>(m_traces, m_view.begin, m_view.end, m_loadSettings.server,
+                                         m_loadSettings.port, m_loadSettings);
+    }
     SetBusy(true);
     m_load->Start(m_onLoadEnded);
 }
@@ -105,7 +137,10 @@ bool CTraceModel::FinishLoad() {
     m_lastLoadEnd = m_load->End();
     m_lastProgress = m_load->Progress();
     m_loadFailure = m_load->FailureMessage();
+    const bool live = m_load->Live();
     m_load.reset();
+    if (!live)
+        NoteHeld(m_lastLoadEnd);
     // The preview's overview is drawn from the loaded samples: new samples rebuild it, whatever
     // moved the view window.
     unsigned followUp = m_followUp | kAfterViewChanged;

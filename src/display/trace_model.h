@@ -12,11 +12,18 @@
 // replaces it: the old fetch is cancelled and its samples dropped, but its follow-up is kept
 // and merged into the new one, so that (for example) a new channel selection still gets its
 // extent computed when a shift interrupts its load.
+//
+// Samples once loaded are held (trace_model_held.cpp): the model keeps one time span that every
+// trace holds completely, the windows of the loads that completed. A view inside it needs no
+// fetch and the follow-up runs at once, as in file mode; a view reaching past it fetches only
+// the parts before and after it, appended to the segments held; a view apart from it, a new
+// channel selection, another server or live data load anew from empty traces.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +73,11 @@ public:
     /// (AfterLoad flags) runs once the samples are in the traces. A load already running is
     /// replaced. In file mode nothing is fetched: the follow-up runs at once on the samples held.
     void LoadData(unsigned followUp = kAfterNothing);
+    /// The span every trace holds all the server's samples of; unset (-1 .. -1) when nothing is
+    /// held. A view inside it is drawn without a fetch.
+    TimeWindow Held() const { return m_holding ? m_held : TimeWindow{}; }
+    /// Bytes of the samples in the traces' segments.
+    uint64_t HeldBytes() const;
     /// When the running load has ended: moves its samples into the traces and runs the
     /// follow-up; returns true. False, doing nothing, when no load has ended (a stale call is
     /// harmless).
@@ -178,7 +190,7 @@ public:
 
     /// What the next load connects to and how it behaves.
     const LoadSettings &GetLoadSettings() const { return m_loadSettings; }
-    void SetLoadSettings(const LoadSettings &settings) { m_loadSettings = settings; }
+    void SetLoadSettings(const LoadSettings &settings);
     /// The server and port of the next load; the other settings stay.
     void SetServer(const std::string &server, int port);
 
@@ -199,6 +211,13 @@ private:
     void SetBusy(bool busy);
     void EndFollowing();
     void LeaveFileMode();
+    void ForgetHeld();
+    bool HeldCovers(TimeWindow view) const;
+    std::optional<std::vector<std::vector<EntryWindow>>> MissingPieces(TimeWindow view) const;
+    void ExtendHeld(TimeWindow window);
+    void NoteHeld(LoadEnd end);
+    void ReleaseBeyondLimit();
+    void ReleaseFarEnd(bool after, double cut);
 
     CChannelSet m_channelSet;
     std::vector<std::unique_ptr<CTrace>> m_traces;
@@ -217,4 +236,8 @@ private:
     bool m_fileMode = false;           // the traces came from files: no server is asked for samples
     int32_t m_liveColumns = 0;         // the columns the live view is laid out in
     std::vector<double> m_lastArrival; // per trace: wall clock of its last live segment
+    bool m_holding = false;            // m_held is set: every trace holds all samples in it
+    TimeWindow m_held;
+    bool m_loadAppends = false; // the running load fetches what m_held lacks of m_loadWindow
+    TimeWindow m_loadWindow;
 };

@@ -11,6 +11,7 @@ void CTraceModel::ApplyFiles(std::vector<std::unique_ptr<CTrace>> traces) {
     AbandonLoad();
     SetBusy(false);
     m_fileMode = true;
+    ForgetHeld();
     m_loadFailure.clear();
     m_traces = std::move(traces);
     // The channel set mirrors the traces, so that BuildTraces keeps every one of them.

@@ -45,6 +45,7 @@ void CTraceModel::StartLive(double span, int32_t columns) {
     const unsigned pending = AbandonLoad();
     // The shown channels are followed on the server from now on, the files' samples replaced.
     m_fileMode = false;
+    ForgetHeld(); // the live cycle empties the traces and lets old segments go
     m_liveColumns = std::max<int32_t>(columns, 1);
     m_view = FollowingView(WallClockNow(), span, m_liveColumns);
     m_extent = m_view;

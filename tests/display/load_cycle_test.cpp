@@ -226,7 +226,7 @@ TEST_F(LoadCycle, ViewWithoutDataLeavesEmptyTracesAndTheViewOperationsOff) {
     EXPECT_EQ(server.Server().accepted(), 1u);
 }
 
-TEST_F(LoadCycle, ShiftLeftThenRightLoadsTwiceAndComesBack) {
+TEST_F(LoadCycle, ShiftLeftFetchesOnlyWhatIsNewAndShiftingBackNothing) {
     LoadServer server(Streams());
     UseServer(server.Port());
     TestCatalogue cat;
@@ -240,20 +240,23 @@ TEST_F(LoadCycle, ShiftLeftThenRightLoadsTwiceAndComesBack) {
     EXPECT_EQ(model.View(), (TimeWindow{kT0 + 180, kT0 + 280}));
     EXPECT_EQ(model.Extent().begin, kT0 + 180); // widened at once
     ASSERT_TRUE(model.WaitForLoad(30s));
-    EXPECT_EQ(AllSamples(*model.Traces()[0]),
-              server.Expected("DEF", "HHZ", "", kT0 + 180, kT0 + 280));
+    EXPECT_EQ(server.Server().accepted(), before + 1);
+    // The 20 s uncovered came and were appended to what was held.
+    EXPECT_EQ(SamplesInTimeOrder(*model.Traces()[0]),
+              server.Expected("DEF", "HHZ", "", kT0 + 180, kT0 + 300));
 
     ASSERT_TRUE(model.ShiftRight());
-    ASSERT_TRUE(model.WaitForLoad(30s));
+    EXPECT_FALSE(model.IsLoading()); // held already: no fetch
     EXPECT_NEAR(model.View().begin, view.begin, 1e-6);
     EXPECT_NEAR(model.View().end, view.end, 1e-6);
-    EXPECT_EQ(server.Server().accepted(), before + 2);
+    EXPECT_EQ(server.Server().accepted(), before + 1);
     EXPECT_EQ(model.Extent().begin, kT0 + 180); // no recomputation after a shift
-    EXPECT_EQ(AllSamples(*model.Traces()[0]),
-              server.Expected("DEF", "HHZ", "", model.View().begin, model.View().end));
-    // The samples changed, so the preview is rebuilt (10000), not only its box moved (10001).
-    EXPECT_EQ(calls, (std::vector<std::string>{"busy", "idle", "redraw", "10000", "busy", "idle",
-                                               "redraw", "10000"}));
+    EXPECT_EQ(SamplesInTimeOrder(*model.Traces()[0]),
+              server.Expected("DEF", "HHZ", "", kT0 + 180, kT0 + 300));
+    // New samples rebuild the preview (10000), and so does a view drawn from the samples held,
+    // at once, as in file mode.
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"busy", "idle", "redraw", "10000", "redraw", "10000"}));
 }
 
 TEST_F(LoadCycle, CancelEndsPromptlyKeepingWhatArrived) {

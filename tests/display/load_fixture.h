@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -142,6 +143,21 @@ public:
 inline std::vector<int32_t> AllSamples(const CTrace &trace) {
     std::vector<int32_t> out;
     for (const auto &segment : trace.m_segments)
+        out.insert(out.end(), segment->m_samples, segment->m_samples + segment->m_count);
+    return out;
+}
+
+/// The samples of all segments of a trace in time order: segments appended by later loads may
+/// lie before those already held.
+inline std::vector<int32_t> SamplesInTimeOrder(const CTrace &trace) {
+    std::vector<const CTraceSegment *> segments;
+    for (const auto &segment : trace.m_segments)
+        segments.push_back(segment.get());
+    std::stable_sort(
+        segments.begin(), segments.end(),
+        [](const CTraceSegment *a, const CTraceSegment *b) { return a->m_begin < b->m_begin; });
+    std::vector<int32_t> out;
+    for (const CTraceSegment *segment : segments)
         out.insert(out.end(), segment->m_samples, segment->m_samples + segment->m_count);
     return out;
 }

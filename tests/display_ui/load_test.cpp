@@ -82,19 +82,21 @@ TEST_F(Loading, PlainClicksMoveTheViewAndReload) {
     EXPECT_TRUE(wnd->IsLoading());
     EXPECT_GE(wnd->Extent().end, old.end + d); // widened at once
     ASSERT_TRUE(WaitLoaded());
-    EXPECT_EQ(AllSamples(*wnd->Traces()[1]),
-              server.Expected("SYN", "BHN", "00", old.begin + d, old.end + d));
+    // Only the part uncovered was fetched, appended to the samples held.
+    EXPECT_EQ(wnd->Model().Held(), (TimeWindow{old.begin, old.end + d}));
+    EXPECT_EQ(SamplesInTimeOrder(*wnd->Traces()[1]),
+              server.Expected("SYN", "BHN", "00", old.begin, old.end + d));
 
     // At the plot's left edge nothing moves.
     Press(Qt::LeftButton, 100, 100);
     EXPECT_DOUBLE_EQ(wnd->View().begin, old.begin + d);
     ASSERT_TRUE(WaitLoaded());
 
-    // Right: the time at the left edge moves to the clicked place.
+    // Right: the time at the left edge moves to the clicked place, inside the samples held.
     Press(Qt::RightButton, 400, 100);
     EXPECT_NEAR(wnd->View().begin, old.begin, 1e-6);
     EXPECT_NEAR(wnd->View().end, old.end, 1e-6);
-    ASSERT_TRUE(WaitLoaded());
+    EXPECT_FALSE(wnd->IsLoading());
 
     // At the plot's right end: almost one whole span later, loaded; and back with the right.
     const TimeWindow before = wnd->View();
@@ -103,8 +105,11 @@ TEST_F(Loading, PlainClicksMoveTheViewAndReload) {
     EXPECT_DOUBLE_EQ(wnd->View().begin, before.begin + almostSpan);
     EXPECT_DOUBLE_EQ(wnd->View().end, before.end + almostSpan);
     ASSERT_TRUE(WaitLoaded());
-    EXPECT_EQ(AllSamples(*wnd->Traces()[0]),
-              server.Expected("SYN", "BHZ", "00", wnd->View().begin, wnd->View().end));
+    const TimeWindow held = wnd->Model().Held();
+    EXPECT_LE(held.begin, wnd->View().begin);
+    EXPECT_EQ(held.end, wnd->View().end);
+    EXPECT_EQ(SamplesInTimeOrder(*wnd->Traces()[0]),
+              server.Expected("SYN", "BHZ", "00", held.begin, held.end));
     Press(Qt::RightButton, kWndWidth - 2, 100);
     EXPECT_NEAR(wnd->View().begin, before.begin, 1e-6);
     EXPECT_NEAR(wnd->View().end, before.end, 1e-6);
@@ -126,9 +131,9 @@ TEST_F(Loading, ShiftSelectionsZoomTheViewInAndOut) {
     EXPECT_DOUBLE_EQ(wnd->View().begin, TimeAtX(old, plot, 200));
     EXPECT_DOUBLE_EQ(wnd->View().end, TimeAtX(old, plot, 350));
     EXPECT_EQ(wnd->Extent(), extent); // a zoom in leaves the extent
-    ASSERT_TRUE(WaitLoaded());
-    EXPECT_EQ(AllSamples(*wnd->Traces()[0]),
-              server.Expected("SYN", "BHZ", "00", wnd->View().begin, wnd->View().end));
+    EXPECT_FALSE(wnd->IsLoading());   // and is drawn from the samples held
+    EXPECT_EQ(SamplesInTimeOrder(*wnd->Traces()[0]),
+              server.Expected("SYN", "BHZ", "00", kT0 + 100.0, kT0 + 300.0));
 
     old = wnd->View();
     Press(Qt::RightButton, 250, 120, Qt::ShiftModifier);
@@ -143,8 +148,12 @@ TEST_F(Loading, ShiftSelectionsZoomTheViewInAndOut) {
     EXPECT_LE(wnd->Extent().begin, wider.begin);
     EXPECT_GE(wnd->Extent().end, wider.end);
     ASSERT_TRUE(WaitLoaded());
-    EXPECT_EQ(AllSamples(*wnd->Traces()[1]),
-              server.Expected("SYN", "BHN", "00", wider.begin, wider.end));
+    // What the zoom out added on both sides was fetched and appended.
+    const TimeWindow held = wnd->Model().Held();
+    EXPECT_LE(held.begin, wider.begin);
+    EXPECT_GE(held.end, wider.end);
+    EXPECT_EQ(SamplesInTimeOrder(*wnd->Traces()[1]),
+              server.Expected("SYN", "BHN", "00", held.begin, held.end));
 }
 
 TEST_F(Loading, ProgressPanelShowsTheLoadAndCancelKeepsWhatArrived) {

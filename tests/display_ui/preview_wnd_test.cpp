@@ -290,9 +290,10 @@ TEST(PreviewWnd, AClickLoadsTheNewViewWindowFromTheServer) {
     EXPECT_EQ(traceWnd.View(), (TimeWindow{t0 + 599.0, t0 + 899.0}));
     EXPECT_EQ(traceWnd.Extent(), (TimeWindow{t0 + 599.0, t0 + 901.0}));
     EXPECT_EQ(redraws, 1);
-    const std::vector<int32_t> want = server.Expected("SYN", "BHZ", "00", t0 + 599.0, t0 + 899.0);
-    EXPECT_EQ(want.size(), 3001u);
-    EXPECT_EQ(AllSamples(*traceWnd.Traces()[0]), want);
+    // The second before the samples held was fetched and appended to them.
+    const std::vector<int32_t> want = server.Expected("SYN", "BHZ", "00", t0 + 599.0, t0 + 900.0);
+    EXPECT_EQ(want.size(), 3011u);
+    EXPECT_EQ(SamplesInTimeOrder(*traceWnd.Traces()[0]), want);
     // The box now starts at x0.
     wnd.UpdateWindow();
     EXPECT_EQ(wnd.Surface().pixel(4, 17), kWhite);
