@@ -4,14 +4,15 @@
 // channel set, the traces, the display list, the view window and the load cycle), the three
 // off-screen bitmaps that painting copies to the screen, and the two crosshair readouts.
 //
-// The main frame calls the public operations from its menu; mouse and keys arrive as Qt events
-// and go to the handlers of trace_wnd_mouse.cpp and trace_wnd_keys.cpp. Loads run on a worker
-// thread: while one runs the window stays responsive, shows a progress panel with a Cancel
-// button after a moment, and receives the samples when the worker has posted its end to the
-// user-interface thread. The operations that change the view window therefore return before
-// the new picture is drawn; the redraw and the frame's notifications follow the load. Local
-// miniSEED files (opened from the menu, the command line or dropped on the window) are read on
-// a worker thread the same way, with the same progress panel, and then shown from memory.
+// The main frame calls the public operations from its menu; mouse, wheel and keys arrive as Qt
+// events and go to the handlers of trace_wnd_mouse.cpp, trace_wnd_wheel.cpp and
+// trace_wnd_keys.cpp. Loads run on a worker thread: while one runs the window stays responsive,
+// shows a progress panel with a Cancel button after a moment, and receives the samples when the
+// worker has posted its end to the user-interface thread. The operations that change the view
+// window therefore return before the new picture is drawn; the redraw and the frame's notifications
+// follow the load. Local miniSEED files (opened from the menu, the command line or dropped on the
+// window) are read on a worker thread the same way, with the same progress panel, and then shown
+// from memory.
 //
 // Painting never draws traces: it copies the bitmaps as every picture of a scene is arranged
 // (PaintScene, scene_picture.h) and adds what changes without them (the marks, the current
@@ -48,6 +49,7 @@
 #include "display/trace_redraw.h"
 #include "display/trace_scroll.h"
 #include "display/trace_zoom.h"
+#include "display/view_history.h"
 #include "platform/mouse_keys.h"
 #include "platform/surface_wnd.h"
 
@@ -140,6 +142,13 @@ public:
     void NotifyViewChanged();
     /// Tells the frame that the view window moved (command 10001: the preview repaints).
     void NotifyRepaint();
+    /// Backspace or Alt+Left, Alt+Right: back to the view the last change left (the time
+    /// window, reloaded as needed, the traces' amplitude windows and the amplitude mode), and
+    /// forward again. Nothing when there is no view to go to.
+    void GoBack();
+    void GoForward();
+    /// The views left by the user's changes; a new channel selection or files opened clear it.
+    const CViewHistory &History() const { return m_history; }
 
     // --- Local files (trace_wnd_files.cpp) ---
 
@@ -283,6 +292,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -305,6 +315,16 @@ private:
     void ShiftViewBy(double d);
     void ShowCursorReadout(int x, int ly);
     void TrackSelection(int x, int ly);
+    bool OnNavigationKey(int key, bool alt);
+    void ChangeViewTo(TimeWindow view);
+
+    // Wheel and view history (trace_wnd_wheel.cpp, trace_wnd_history.cpp).
+    void ApplyWheel();
+    void ZoomAmplitude(int pos, int ly, int angleDelta);
+    ViewState CurrentViewState() const;
+    void RestoreView(const ViewState &state);
+    /// Runs change and records the view it left, if it changed anything.
+    void Remembered(const std::function<void()> &change);
 
     // Crosshair and pan (trace_wnd_crosshair.cpp, trace_wnd_pan.cpp).
     void DrawCrosshair(int x, int ly, unsigned flags);
@@ -390,6 +410,19 @@ private:
     QString m_readout;
     CReadoutWnd *m_timeReadout;
     CReadoutWnd *m_ampReadout;
+
+    // The wheel's turns not yet applied (a burst becomes one view change), and the views left.
+    struct PendingWheel {
+        int zoomDelta = 0; // eighths of a degree, at zoomX
+        int zoomX = 0;
+        int panDelta = 0;
+        int ampDelta = 0; // at ampLy over the trace at display position ampPos
+        int ampPos = -1;
+        int ampLy = 0;
+        bool queued = false;
+    };
+    PendingWheel m_wheel;
+    CViewHistory m_history;
 
     // Live data: the columns of the last picture for the next scroll step, the lateness and
     // status timer, and when the amplitude windows were last measured.

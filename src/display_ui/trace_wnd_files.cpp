@@ -79,6 +79,7 @@ void CTraceWnd::FinishFileRead() {
     if (!data.traces.empty()) {
         const std::optional<TraceIdentity> current = CurrentTraceIdentity();
         m_currentTrace = -1; // the indices are about to mean other traces
+        m_history.Clear();
         m_model.ApplyFiles(std::move(data.traces));
         // The stream that was current stays so when the files have it too.
         const int32_t drawn = m_currentTrace;

@@ -97,6 +97,7 @@ void CTraceWnd::SelectChannels() {
     m_selectDialog(this, view.begin, view.end,
                    [this](const std::vector<ChannelChoice> &channels, double begin, double end) {
                        const std::optional<TraceIdentity> current = CurrentTraceIdentity();
+                       m_history.Clear(); // its windows belong to the traces being replaced
                        if (end == VEX_TIME_FOREVER) { // live: the span from begin up to now
                            const double span =
                                double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - begin;
@@ -124,7 +125,7 @@ void CTraceWnd::LoadData(unsigned followUp) {
 }
 
 void CTraceWnd::MoveViewWindow(double begin, double end, bool widen, unsigned followUp) {
-    m_model.MoveViewWindow(begin, end, widen, followUp);
+    Remembered([&] { m_model.MoveViewWindow(begin, end, widen, followUp); });
 }
 
 void CTraceWnd::ComputeTimeExtent() {
@@ -132,24 +133,24 @@ void CTraceWnd::ComputeTimeExtent() {
 }
 
 void CTraceWnd::ExpandHorizontal() {
-    m_model.ExpandHorizontal();
+    Remembered([this] { m_model.ExpandHorizontal(); });
 }
 
 void CTraceWnd::ContractHorizontal() {
-    m_model.ContractHorizontal();
+    Remembered([this] { m_model.ContractHorizontal(); });
 }
 
 void CTraceWnd::ShiftLeft() {
-    m_model.ShiftLeft();
+    Remembered([this] { m_model.ShiftLeft(); });
 }
 
 void CTraceWnd::ShiftRight() {
-    m_model.ShiftRight();
+    Remembered([this] { m_model.ShiftRight(); });
 }
 
 void CTraceWnd::Fit() {
     StopFollowing();
-    m_model.Fit();
+    Remembered([this] { m_model.Fit(); });
 }
 
 void CTraceWnd::CancelLoad() {

@@ -180,8 +180,10 @@ void CTraceWnd::FinishAmpZoomIn(int ly) {
         return;
     }
     const AmplitudeRange window = ZoomedInWindow(RowsOf(m_selPos), ly, m_selStartY);
-    trace->m_ampMin = window.min;
-    trace->m_ampMax = window.max;
+    Remembered([&] {
+        trace->m_ampMin = window.min;
+        trace->m_ampMax = window.max;
+    });
     RedrawTrace(m_selPos);
     RedrawLabels();
 }
@@ -194,8 +196,10 @@ void CTraceWnd::FinishAmpZoomOut(int ly) {
         return;
     }
     const AmplitudeRange window = ZoomedOutWindow(RowsOf(m_selPos), ly, m_selStartY);
-    trace->m_ampMin = window.min;
-    trace->m_ampMax = window.max;
+    Remembered([&] {
+        trace->m_ampMin = window.min;
+        trace->m_ampMax = window.max;
+    });
     RedrawTrace(m_selPos);
     RedrawLabels();
 }

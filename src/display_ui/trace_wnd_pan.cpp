@@ -34,7 +34,7 @@ void CTraceWnd::OnMButtonUp(unsigned, int x, int) {
     m_panning = false;
     m_panDx = 0;
     UpdateCursor();
-    m_model.ShiftView(-d);
+    Remembered([&] { m_model.ShiftView(-d); });
     if (d != 0.0) {
         Redraw();
         NotifyViewChanged();

@@ -8,9 +8,11 @@
 #include "display/trace.h"
 
 void CTraceWnd::SetAmplitudeMode(AmplitudeMode mode) {
-    m_settings.ampMode = mode;
-    if (mode != AmplitudeMode::Fixed)
-        Redraw();
+    Remembered([&] {
+        m_settings.ampMode = mode;
+        if (mode != AmplitudeMode::Fixed)
+            Redraw();
+    });
 }
 
 bool CTraceWnd::ToggleClip() {
@@ -43,20 +45,20 @@ void CTraceWnd::SetFilter(int32_t index) {
 }
 
 void CTraceWnd::ExpandVertical() {
-    {
+    Remembered([this] {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         RescaleMarked(Scene(), true, Height(), &m_bitmaps);
-    }
+    });
     AfterVerticalChange(nullptr);
 }
 
 void CTraceWnd::ContractVertical() {
     if (m_currentTrace < 0)
         return;
-    {
+    Remembered([this] {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         RescaleMarked(Scene(), false, Height(), &m_bitmaps);
-    }
+    });
     AfterVerticalChange(nullptr);
 }
 
@@ -71,11 +73,13 @@ void CTraceWnd::ShiftDown() {
 void CTraceWnd::ShiftCurrentTrace(bool up) {
     if (m_currentTrace < 0)
         return;
-    {
+    bool shifted = false;
+    Remembered([&] {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        if (!ShiftTraceWindow(Scene(), m_currentTrace, up, Height(), &m_bitmaps))
-            return;
-    }
+        shifted = ShiftTraceWindow(Scene(), m_currentTrace, up, Height(), &m_bitmaps);
+    });
+    if (!shifted)
+        return;
     // The band as far as the plot's right edge, which it stops short of.
     const LiftedRect &band = Traces()[size_t(m_currentTrace)]->m_bandRect;
     const CRect area{band.left, Height() - band.upper, width(), Height() - band.lower};
