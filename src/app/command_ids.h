@@ -37,6 +37,7 @@ enum CommandNumber : int {
     ID_SET_TIME = 32801,
     ID_FOLLOW_LIVE = 32806,
     // Help
+    ID_HELP_KEYS = 32810,
     ID_APP_ABOUT = 57664,
     // Tool bar only
     ID_FILE_OPEN = 57601,

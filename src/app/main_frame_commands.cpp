@@ -8,6 +8,7 @@
 
 #include "app/command_ids.h"
 #include "app/gain_item.h"
+#include "app/keys_box.h"
 #include "app/main_menu.h"
 #include "app/print_job.h"
 
@@ -64,6 +65,7 @@ void CMainFrame::RegisterCommands() {
     c.OnCommand(ID_CONTRACT_HORIZONTAL, [&t] { t.ContractHorizontal(); });
     c.OnCommand(ID_EXPAND_HORIZONTAL, [&t] { t.ExpandHorizontal(); });
     c.OnCommand(ID_FIT_AMPLITUDE, [] {});
+    c.OnCommand(ID_HELP_KEYS, [this] { ShowKeysBox(this, GetMenu()); });
     c.OnCommand(ID_SPLASH_CLOSED, [] {});
     c.OnCommand(ID_VIEW_CHANGED, [this] { m_previewWnd.Render(); });
     c.OnCommand(ID_VIEW_REPAINT, [this] { m_previewWnd.Invalidate(false); });

@@ -51,6 +51,7 @@ constexpr StringEntry kStringTable[] = {
     {ID_FOLLOW_LIVE, "Follow the newest data as it arrives"},
     {ID_FILTER_NONE, "No filter"},
     {ID_FILE_PRINT, "Print"},
+    {ID_HELP_KEYS, "List the keys, clicks and wheel actions of the traces"},
     {ID_FILE_OPEN, "Open wfdisc file"},
     {IDS_READOUT_INDICATOR, "                              "},
     {IDS_PREVIEW_TIP, "Preview Window"},
@@ -98,7 +99,7 @@ constexpr MenuItem kCommandItems[] = {
     {ID_CONTRACT_VERTICAL, "Contract vertical", "Ctrl+Shift+Down"},
     {ID_EXPAND_HORIZONTAL, "Expand horizontal", "Ctrl+Shift+Right"},
     {ID_CONTRACT_HORIZONTAL, "Contract horizontal", "Ctrl+Shift+Left"}};
-constexpr MenuItem kHelpItems[] = {{ID_APP_ABOUT, "&About Quaver..."}};
+constexpr MenuItem kHelpItems[] = {{ID_HELP_KEYS, "Keys..."}, {ID_APP_ABOUT, "&About Quaver..."}};
 
 // Menu 128. The gain and filter items are appended at start-up from the settings file and the
 // filter table.

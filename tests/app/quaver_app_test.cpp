@@ -146,7 +146,7 @@ TEST_F(StartUp, TheMenuHasEveryItemWithItsNumber) {
          {"Fit", "Set Time", "Follow live data", "Shift up", "Shift down", "Shift left",
           "Shift right", "Expand vertical", "Contract vertical", "Expand horizontal",
           "Contract horizontal"}},
-        {"&Help", {57664}, {"&About Quaver..."}},
+        {"&Help", {32810, 57664}, {"Keys...", "&About Quaver..."}},
     };
     const QMenuBar *bar = frame.GetMenu();
     ASSERT_NE(bar, nullptr);
