@@ -195,6 +195,20 @@ TEST_F(FilesWnd, NothingReadLeavesTheDisplayAsItWas) {
     EXPECT_FALSE(wnd->Model().InFileMode());
 }
 
+TEST_F(FilesWnd, OpenedFilesStartTheViewHistoryAfresh) {
+    ShowTraces(1);
+    wnd->SetAmplitudeMode(AmplitudeMode::Auto);
+    ASSERT_GE(wnd->History().BackCount(), 1u);
+    const size_t held = wnd->History().BackCount();
+    Open({dir.filePath(QStringLiteral("missing.mseed"))});
+    EXPECT_EQ(wnd->History().BackCount(), held) << "nothing read, nothing replaced";
+    Open({TwoNetworks()});
+    EXPECT_EQ(wnd->History().BackCount(), 0u);
+    const TimeWindow view = wnd->View();
+    QTest::keyClick(wnd.get(), Qt::Key_Backspace);
+    EXPECT_EQ(wnd->View(), view);
+}
+
 TEST(FileProblemsText, AtMostTwentyLinesThenHowManyMore) {
     for (const size_t count : {size_t(1), size_t(20), size_t(21), size_t(57)}) {
         SCOPED_TRACE(count);
