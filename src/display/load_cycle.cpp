@@ -206,6 +206,10 @@ void CLoadCycle::HandBack(bool keepSegments) {
     if (m_handedBack)
         return;
     m_handedBack = true;
+    if (m_appending && keepSegments) {
+        InsertArrivalsInTimeOrder();
+        return;
+    }
     if (m_live || m_appending) {
         if (keepSegments) {
             TakeArrivals();
@@ -230,6 +234,24 @@ void CLoadCycle::HandBack(bool keepSegments) {
             target.ClearSegments();
         }
     }
+}
+
+void CLoadCycle::InsertArrivalsInTimeOrder() {
+    std::lock_guard<std::mutex> guard(m_arrivalLock);
+    for (size_t i = 0; i < m_arrivals.size() && i < m_targets.size(); ++i) {
+        auto &segments = m_targets[i]->m_segments;
+        auto &arrived = m_arrivals[i];
+        // The pieces came in time order, the one before the samples held first: it goes in
+        // front of them, so that the trace's segments stay in time order, as drawing expects.
+        const double heldBegin = segments.empty() ? HUGE_VAL : segments.front()->m_begin;
+        const auto after = std::find_if(arrived.begin(), arrived.end(),
+                                        [heldBegin](auto &s) { return s->m_begin >= heldBegin; });
+        segments.insert(segments.begin(), std::make_move_iterator(arrived.begin()),
+                        std::make_move_iterator(after));
+        segments.insert(segments.end(), std::make_move_iterator(after),
+                        std::make_move_iterator(arrived.end()));
+    }
+    m_arrivals.clear();
 }
 
 LiveArrivals CLoadCycle::TakeArrivals() {

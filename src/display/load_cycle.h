@@ -30,7 +30,8 @@
 // An appending cycle fetches only what the traces lack: the traces keep their segments, each
 // piece of it is one request with an entry per trace that lacks samples there, fetched one after
 // the other, and its segments keep their samples in memory of their own, as live ones do, so
-// that the samples held stay where they are. Deliver appends the new segments.
+// that the samples held stay where they are. Deliver adds the new segments in time order: those
+// of the piece before the samples held in front of them, the others after.
 //
 // The traces are touched only in phases 1 and 3, on the thread that owns them, and must neither
 // be deleted nor reordered in between: the trace model cancels and discards a running cycle
@@ -183,6 +184,7 @@ private:
     void Join();
     void HandBack(bool keepSegments);
     void QueueArrival(size_t index, const VEX_GENERIC_TS *packet);
+    void InsertArrivalsInTimeOrder();
     void NoteConnectionBack();
 
     std::vector<CTrace *> m_targets;                 // UI thread only

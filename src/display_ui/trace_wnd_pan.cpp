@@ -1,8 +1,9 @@
 // Panning with the middle button: while it is held the plot follows the mouse over a purple
 // ground with the time axis shifted to match; on release the view window moves by the distance
-// dragged and the window is redrawn. A pan loads nothing: the part of the new view outside the
-// last load stays empty until the next one. Whatever redraws the plot during the drag (a load
-// ending, a resize) rebuilds the moving picture and its shifted axis from the new plot.
+// dragged and the window is redrawn. A pan loads nothing: the redraw draws the samples the model
+// holds, and the part of the new view outside them stays empty until the next load. Whatever
+// redraws the plot during the drag (a load ending, a resize) rebuilds the moving picture and its
+// shifted axis from the new plot.
 
 #include "display_ui/trace_wnd.h"
 

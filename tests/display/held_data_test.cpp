@@ -56,8 +56,8 @@ protected:
         }
     }
     // Every trace holds the server's samples from its first held on to its last, each once,
-    // none missing, and they take in the span held (whole segments let go may leave a trace
-    // holding a little beyond it).
+    // none missing, in time order, and they take in the span held (whole segments let go may leave
+    // a trace holding a little beyond it).
     void ExpectHeldExactly() {
         const TimeWindow held = model.Held();
         ASSERT_LE(held.begin, held.end);
@@ -71,6 +71,7 @@ protected:
             const double interval = 1.0 / trace->m_sampleRate;
             EXPECT_LT(first, held.begin + interval);
             EXPECT_GT(last, held.end - interval);
+            ExpectContiguous(*trace); // in time order, as drawing expects
             const std::string location = trace->m_location == "  " ? "" : trace->m_location;
             EXPECT_EQ(SamplesInTimeOrder(*trace),
                       server.Expected(trace->m_station.c_str(), trace->m_channel.c_str(),

@@ -156,6 +156,71 @@ TEST_F(Loading, ShiftSelectionsZoomTheViewInAndOut) {
               server.Expected("SYN", "BHN", "00", held.begin, held.end));
 }
 
+// A window that loads the view whole from the server, in one load a second wider at each end:
+// what the window under test must show when it draws the same view from samples held. (The
+// first column also draws the samples up to half a pixel before the view's begin, which a load
+// of exactly the view does not bring.)
+class ReferenceWindow {
+public:
+    ReferenceWindow(const LoadSettings &settings, const TestCatalogue &cat, TimeWindow view) {
+        wnd.resize(kWndWidth, kWndHeight);
+        wnd.show();
+        wnd.Model().SetLoadSettings(settings);
+        wnd.SetSelectChannelsDialog(
+            [&](QWidget *, double, double, const SelectionAccepted &accept) {
+                accept(cat.Channels(), view.begin - 1.0, view.end + 1.0);
+                return int(IDOK);
+            });
+        wnd.SelectChannels();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !wnd.IsLoading(); }, 30000));
+        wnd.MoveViewWindow(view.begin, view.end, false, kAfterRedraw);
+        EXPECT_FALSE(wnd.IsLoading());
+    }
+    QImage Screen() {
+        wnd.UpdateWindow();
+        return wnd.Surface().copy();
+    }
+    CTraceWnd wnd;
+};
+
+TEST_F(Loading, AViewPiecedFromPartialFetchesLooksLikeItsWholeLoad) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    ChooseBoth(kT0 + 100.0, kT0 + 200.0);
+    const uint64_t first = server.Server().accepted();
+    const TimeWindow moves[] = {{kT0 + 150.0, kT0 + 250.0}, // after
+                                {kT0 + 80.25, kT0 + 180.0}, // before
+                                {kT0 + 90.3, kT0 + 190.7}}; // inside
+    for (const TimeWindow &move : moves) {
+        wnd->MoveViewWindow(move.begin, move.end, true, kAfterRedraw | kAfterViewChanged);
+        ASSERT_TRUE(WaitLoaded());
+    }
+    EXPECT_EQ(server.Server().accepted(), first + 2);
+    ReferenceWindow whole(wnd->Model().GetLoadSettings(), cat, wnd->View());
+    EXPECT_EQ(Screen(), whole.Screen());
+}
+
+// The middle-button pan loads nothing and redraws on release: inside the samples held, the part
+// it uncovers is drawn from them.
+TEST_F(Loading, APanInsideTheSamplesHeldDrawsTheUncoveredPart) {
+    LoadServer server(Streams());
+    UseServer(server.Port());
+    ChooseBoth(kT0 + 100.0, kT0 + 200.0);
+    wnd->MoveViewWindow(kT0 + 20.0, kT0 + 120.0, true, kAfterRedraw | kAfterViewChanged);
+    ASSERT_TRUE(WaitLoaded());
+    const uint64_t before = server.Server().accepted();
+
+    Press(Qt::MiddleButton, 500, 100);
+    Move(200, 100, Qt::MiddleButton);
+    Release(Qt::MiddleButton, 200, 100);
+    EXPECT_FALSE(wnd->IsLoading());
+    EXPECT_EQ(server.Server().accepted(), before);
+    ASSERT_GT(wnd->View().begin, kT0 + 20.0);
+    ASSERT_LT(wnd->View().end, kT0 + 200.0);
+    ReferenceWindow whole(wnd->Model().GetLoadSettings(), cat, wnd->View());
+    EXPECT_EQ(Screen(), whole.Screen());
+}
+
 TEST_F(Loading, ProgressPanelShowsTheLoadAndCancelKeepsWhatArrived) {
     HalodConfig config = Streams();
     config.packetSamples = 20;
