@@ -1,10 +1,12 @@
 #pragma once
-// The traces in memory: one CTrace per displayed channel, holding the samples of the current view
-// window as one CTraceSegment per received packet, in arrival order, never merged or sorted.
+// The traces in memory: one CTrace per displayed channel, holding the samples loaded (the view
+// window and what the trace model holds around it, display/trace_model.h) as one CTraceSegment
+// per received packet, in arrival order, never merged or sorted; only the segments of a fetch of
+// what lies before the samples held go in front of them, so that time order is kept.
 //
 // Sample storage. A day of a dozen 100 Hz channels is about 100 M samples, all replaced on every
-// reload. Allocating one array per packet would touch 400 MB of fresh memory per load and pay a
-// page fault per 4 KiB. Instead each trace owns a SampleArena (display/sample_arena.h): segments
+// full reload. Allocating one array per packet would touch 400 MB of fresh memory per load and pay
+// a page fault per 4 KiB. Instead each trace owns a SampleArena (display/sample_arena.h): segments
 // point into its large blocks, ClearSegments forgets the segments but keeps the blocks the last
 // load used, and the next load writes into the same memory; a first load reserves its blocks
 // from the expected count and has them faulted in off the reader (display/load_storage.h). So a
