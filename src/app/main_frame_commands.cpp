@@ -28,6 +28,31 @@ constexpr ModeCommand kModeCommands[] = {
     {ID_AMP_AUTOA, AmplitudeMode::AutoA, "Ampl:AA"},
 };
 
+// Shows mode on the "AMP:" drop-down: its title, and the check on its item. The same drop-down
+// stays under the renamed title.
+void ShowMode(QMenu *amp, AmplitudeMode mode) {
+    if (!amp)
+        return;
+    for (const ModeCommand &command : kModeCommands) {
+        if (command.mode == mode)
+            amp->setTitle(QString::fromLatin1(command.title));
+        if (QAction *item = FindCommand(amp, command.id)) {
+            item->setCheckable(true);
+            item->setChecked(command.mode == mode);
+        }
+    }
+}
+
+// True once a mode command has put its check on the drop-down.
+bool ShowsMode(const QMenu *amp) {
+    if (!amp)
+        return false;
+    for (const ModeCommand &command : kModeCommands)
+        if (const QAction *item = FindCommand(amp, command.id); item && item->isChecked())
+            return true;
+    return false;
+}
+
 } // namespace
 
 void CMainFrame::RegisterCommands() {
@@ -67,7 +92,13 @@ void CMainFrame::RegisterCommands() {
     c.OnCommand(ID_FIT_AMPLITUDE, [] {});
     c.OnCommand(ID_HELP_KEYS, [this] { ShowKeysBox(this, GetMenu()); });
     c.OnCommand(ID_SPLASH_CLOSED, [] {});
-    c.OnCommand(ID_VIEW_CHANGED, [this] { m_previewWnd.Render(); });
+    c.OnCommand(ID_VIEW_CHANGED, [this] {
+        m_previewWnd.Render();
+        // Going back through the views may have brought back another amplitude mode.
+        QMenu *amp = GetSubMenu(kAmpMenuPos);
+        if (ShowsMode(amp))
+            ShowMode(amp, m_traceWnd.Settings().ampMode);
+    });
     c.OnCommand(ID_VIEW_REPAINT, [this] { m_previewWnd.Invalidate(false); });
 }
 
@@ -78,15 +109,7 @@ void CMainFrame::OnAmplitudeMode(int id) {
             chosen = &mode;
     if (!chosen)
         return;
-    // The same drop-down stays under the renamed title.
-    if (QMenu *amp = GetSubMenu(kAmpMenuPos)) {
-        amp->setTitle(QString::fromLatin1(chosen->title));
-        for (const ModeCommand &mode : kModeCommands)
-            if (QAction *item = FindCommand(amp, mode.id)) {
-                item->setCheckable(true);
-                item->setChecked(mode.id == id);
-            }
-    }
+    ShowMode(GetSubMenu(kAmpMenuPos), chosen->mode);
     m_traceWnd.SetAmplitudeMode(chosen->mode);
 }
 
