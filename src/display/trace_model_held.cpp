@@ -104,6 +104,8 @@ void CTraceModel::NoteHeld(LoadEnd end) {
         ForgetHeld();
         return;
     }
+    if (m_loadAppends && !m_holding)
+        return; // forgotten meanwhile (another server): the pieces fill no span
     if (!m_loadAppends)
         ForgetHeld();
     ExtendHeld(m_loadWindow);
