@@ -12,71 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "day_server.h"
 #include "display/display_list.h"
 #include "display/trace_draw.h"
 #include "display/trace_model.h"
 #include "display/trace_redraw.h"
-#include "server/halod_server.h"
 
 namespace {
 
-constexpr int kChannels = 12;
-constexpr double kRate = 100.0;
-constexpr double kT0 = 1700006400.0; // a whole day in UTC
-constexpr double kDay = 86400.0;
 constexpr double kHour = 3600.0;
 constexpr int32_t kWidth = 1600;
 constexpr int32_t kHeight = 900;
-
-LOGIO *QuietLog() {
-    static LOGIO log;
-    static bool ready = logioInit(
-        &log, nullptr, [](const char *) {}, "bench");
-    (void)ready;
-    logioSetThreshold(&log, 3);
-    return &log;
-}
-
-std::string StationName(int i) {
-    return "ST" + std::to_string(10 + i);
-}
-
-struct Server {
-    Server() {
-        HalodConfig config;
-        config.port = 0;
-        config.log = QuietLog();
-        for (int i = 0; i < kChannels; ++i) {
-            HalodSyntheticSpec spec;
-            spec.sta = StationName(i);
-            spec.cha = "HHZ";
-            spec.loc = "00";
-            spec.rate = kRate;
-            spec.begin = kT0;
-            spec.end = kT0 + kDay;
-            config.synthetic.push_back(spec);
-            channels.push_back({StationName(i), "HHZ", "00", kRate, true});
-        }
-        server = std::make_unique<HalodServer>(config);
-        port = server->start();
-    }
-    ~Server() { server->stop(); }
-
-    std::unique_ptr<HalodServer> server;
-    int port = -1;
-    std::vector<ChannelChoice> channels;
-};
-
-Server &server() {
-    static Server s;
-    return s;
-}
 
 // A model that loads from the bench's server and keeps a day whatever the machine's memory.
 void Connect(CTraceModel &model) {
     LoadSettings settings = model.GetLoadSettings();
     settings.server = "127.0.0.1";
-    settings.port = server().port;
+    settings.port = DayOfStreams().port;
     settings.log = QuietLog();
     settings.heldBytesLimit = uint64_t(4) << 30;
     model.SetLoadSettings(settings);
@@ -85,7 +37,7 @@ void Connect(CTraceModel &model) {
 void BM_ViewChangeInsideHeld(benchmark::State &state) {
     CTraceModel model;
     Connect(model);
-    model.ApplySelection(server().channels, kT0, kT0 + kDay);
+    model.ApplySelection(DayOfStreams().channels, kT0, kT0 + kDay);
     model.WaitForLoad();
     if (model.GetLastLoadEnd() != LoadEnd::Complete || model.Held().end != kT0 + kDay) {
         state.SkipWithError("the day did not load");
@@ -124,7 +76,7 @@ void BM_PanBytes(benchmark::State &state) {
     for (auto _ : state) {
         CTraceModel model;
         Connect(model);
-        model.ApplySelection(server().channels, begin, begin + kHour);
+        model.ApplySelection(DayOfStreams().channels, begin, begin + kHour);
         model.WaitForLoad();
         whole = model.GetLoadProgress().bytes;
         model.MoveViewWindow(begin + kHour / 10, begin + kHour + kHour / 10, true, kAfterNothing);

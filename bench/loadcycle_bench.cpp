@@ -40,66 +40,14 @@
 #include <thread>
 #include <vector>
 
+#include "day_server.h"
 #include "display/trace_model.h"
-#include "server/halod_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kChannels = 12;
-constexpr double kRate = 100.0;
-constexpr double kT0 = 1700006400.0; // a whole day in UTC
-constexpr double kDay = 86400.0;
 constexpr size_t kChunk = 32768;
-
-LOGIO *QuietLog() {
-    static LOGIO log;
-    static bool ready = logioInit(
-        &log, nullptr, [](const char *) {}, "bench");
-    (void)ready;
-    logioSetThreshold(&log, 3);
-    return &log;
-}
-
-std::string StationName(int i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "ST%02d", i);
-    return name;
-}
-
-// The server, started once for the whole run.
-struct Fixture {
-    Fixture() {
-        HalodConfig config;
-        config.port = 0;
-        config.log = QuietLog();
-        for (int i = 0; i < kChannels; ++i) {
-            HalodSyntheticSpec spec;
-            spec.sta = StationName(i);
-            spec.cha = "HHZ";
-            spec.loc = "00";
-            spec.rate = kRate;
-            spec.begin = kT0;
-            spec.end = kT0 + kDay;
-            config.synthetic.push_back(spec);
-        }
-        server = std::make_unique<HalodServer>(config);
-        port = server->start();
-        for (int i = 0; i < kChannels; ++i)
-            channels.push_back({StationName(i), "HHZ", "00", kRate, true});
-    }
-    ~Fixture() { server->stop(); }
-
-    std::unique_ptr<HalodServer> server;
-    int port = -1;
-    std::vector<ChannelChoice> channels; // every channel ticked
-};
-
-Fixture &fixture() {
-    static Fixture f;
-    return f;
-}
 
 constexpr double ExpectedSamples() {
     return kChannels * kRate * kDay;
@@ -171,7 +119,7 @@ FetchResult Fetch(CTraceModel &model) {
     rusage usage0{}, usage1{};
     getrusage(RUSAGE_SELF, &usage0);
     auto start = Clock::now();
-    model.ApplySelection(fixture().channels, kT0, kT0 + kDay - 1.0 / kRate);
+    model.ApplySelection(DayOfStreams().channels, kT0, kT0 + kDay - 1.0 / kRate);
     model.WaitForLoad();
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     getrusage(RUSAGE_SELF, &usage1);
@@ -191,7 +139,7 @@ void Prepare(CTraceModel &model) {
     LoadSettings settings = model.GetLoadSettings();
     settings.log = QuietLog();
     settings.server = "127.0.0.1";
-    settings.port = fixture().port;
+    settings.port = DayOfStreams().port;
     settings.stallLimit = std::chrono::seconds(30);
     model.SetLoadSettings(settings);
 }
