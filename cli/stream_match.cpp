@@ -8,28 +8,21 @@
 
 namespace {
 
-std::string_view trimmed(const char *code, size_t width) {
-    size_t n = strnlen(code, width);
-    while (n > 0 && code[n - 1] == ' ')
-        --n;
-    return std::string_view(code, n);
-}
-
 bool sameStream(const VEX_STREAM_NAME &a, const VEX_STREAM_NAME &b) {
-    return trimmed(a.sta, sizeof a.sta) == trimmed(b.sta, sizeof b.sta) &&
-           trimmed(a.chn, sizeof a.chn) == trimmed(b.chn, sizeof b.chn) &&
-           trimmed(a.loc, sizeof a.loc) == trimmed(b.loc, sizeof b.loc);
+    return cliTrimmedCode(a.sta, sizeof a.sta) == cliTrimmedCode(b.sta, sizeof b.sta) &&
+           cliTrimmedCode(a.chn, sizeof a.chn) == cliTrimmedCode(b.chn, sizeof b.chn) &&
+           cliTrimmedCode(a.loc, sizeof a.loc) == cliTrimmedCode(b.loc, sizeof b.loc);
 }
 
 } // namespace
 
 bool cliStreamMatches(const VEX_STREAM_NAME &pattern, const VEX_STREAM_NAME &stream) {
-    return utilGlobMatch(trimmed(pattern.sta, sizeof pattern.sta),
-                         trimmed(stream.sta, sizeof stream.sta)) &&
-           utilGlobMatch(trimmed(pattern.chn, sizeof pattern.chn),
-                         trimmed(stream.chn, sizeof stream.chn)) &&
-           utilGlobMatch(trimmed(pattern.loc, sizeof pattern.loc),
-                         trimmed(stream.loc, sizeof stream.loc));
+    return utilGlobMatch(cliTrimmedCode(pattern.sta, sizeof pattern.sta),
+                         cliTrimmedCode(stream.sta, sizeof stream.sta)) &&
+           utilGlobMatch(cliTrimmedCode(pattern.chn, sizeof pattern.chn),
+                         cliTrimmedCode(stream.chn, sizeof stream.chn)) &&
+           utilGlobMatch(cliTrimmedCode(pattern.loc, sizeof pattern.loc),
+                         cliTrimmedCode(stream.loc, sizeof stream.loc));
 }
 
 bool cliMatchStreams(const std::vector<VEX_STREAM_NAME> &patterns,

@@ -49,16 +49,11 @@ void CMainFrame::OnOpenFiles() {
 // A drop on the status bar, the preview or the strip above the traces means the same as one on
 // the traces themselves.
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event) {
-    if (!LocalFilesOf(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    m_traceWnd.AcceptFileDrag(event);
 }
 
 void CMainFrame::dropEvent(QDropEvent *event) {
-    const QStringList files = LocalFilesOf(event->mimeData());
-    if (files.isEmpty())
-        return;
-    event->acceptProposedAction();
-    m_traceWnd.OpenFiles(files);
+    m_traceWnd.OpenDroppedFiles(event);
 }
 
 void CMainFrame::OnSaveData() {

@@ -159,6 +159,10 @@ public:
     void OpenFiles(const QStringList &paths);
     /// True from OpenFiles until its traces are shown.
     bool IsReadingFiles() const { return m_fileLoad != nullptr; }
+    /// A drag of local files is accepted, and their drop opens them (OpenFiles); the frame hands
+    /// the drags over its other parts to these.
+    void AcceptFileDrag(QDragEnterEvent *event);
+    void OpenDroppedFiles(QDropEvent *event);
     /// The text the progress panel shows for a file read.
     static QString FileProgressText(const FileLoadProgress &progress);
     /// The message box's text for the problems of a read: at most kProblemLines of them, then

@@ -96,15 +96,23 @@ void CTraceWnd::FinishFileRead() {
         ErrorMessage(this, FileProblemsText(data.problems), QStringLiteral("Quaver"));
 }
 
-void CTraceWnd::dragEnterEvent(QDragEnterEvent *event) {
+void CTraceWnd::AcceptFileDrag(QDragEnterEvent *event) {
     if (!LocalFilesOf(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void CTraceWnd::dropEvent(QDropEvent *event) {
+void CTraceWnd::OpenDroppedFiles(QDropEvent *event) {
     const QStringList files = LocalFilesOf(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
     OpenFiles(files);
+}
+
+void CTraceWnd::dragEnterEvent(QDragEnterEvent *event) {
+    AcceptFileDrag(event);
+}
+
+void CTraceWnd::dropEvent(QDropEvent *event) {
+    OpenDroppedFiles(event);
 }

@@ -2,17 +2,12 @@
 
 #include <cstring>
 
-namespace {
-
-// A code field without its trailing blanks; the field need not be terminated.
-std::string_view trimmed(const char *field, size_t width) {
+std::string_view cliTrimmedCode(const char *field, size_t width) {
     size_t n = strnlen(field, width);
     while (n > 0 && field[n - 1] == ' ')
         --n;
     return std::string_view(field, n);
 }
-
-} // namespace
 
 std::string cliEscapeText(std::string_view text) {
     std::string out;
@@ -38,8 +33,8 @@ std::string cliEscapeText(std::string_view text) {
 }
 
 std::string cliStreamText(const VEX_STREAM_NAME &name) {
-    const std::string_view loc = trimmed(name.loc, sizeof name.loc);
-    return cliEscapeText(trimmed(name.sta, sizeof name.sta)) + "." +
-           cliEscapeText(trimmed(name.chn, sizeof name.chn)) + "." +
+    const std::string_view loc = cliTrimmedCode(name.loc, sizeof name.loc);
+    return cliEscapeText(cliTrimmedCode(name.sta, sizeof name.sta)) + "." +
+           cliEscapeText(cliTrimmedCode(name.chn, sizeof name.chn)) + "." +
            (loc.empty() ? std::string("--") : cliEscapeText(loc));
 }

@@ -13,6 +13,9 @@
 /// on. Printable ASCII other than the backslash is kept as it is.
 std::string cliEscapeText(std::string_view text);
 
+/// A code field without its trailing blanks; the field need not be terminated within width.
+std::string_view cliTrimmedCode(const char *field, size_t width);
+
 /// "STA.CHA.LOC" with trailing blanks of each field removed and the rest escaped as by
 /// cliEscapeText; an all-blank location is "--".
 std::string cliStreamText(const VEX_STREAM_NAME &name);
