@@ -6,12 +6,11 @@
 // asked for. Nothing about a live stream changes while it is served: what it holds is a function
 // of the time alone, so sessions on any thread read it without a lock.
 
-#include <chrono>
+#include "util/time.h"
 
 /// Seconds since 1970 by the system clock: the "now" of live streams.
 inline double halodWallClock() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return utilWallClock();
 }
 
 struct HalodReleaseClock {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "display/load_storage.h"
+#include "util/time.h"
 #include "vex/vex.h"
 
 namespace {
@@ -19,11 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-double WallClockSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -305,7 +301,7 @@ void CLoadCycle::NoteConnectionBack() {
     if (!m_connectionLost)
         return;
     m_connectionLost = false;
-    m_outageEnd.store(WallClockSeconds());
+    m_outageEnd.store(utilWallClock());
 }
 
 void CLoadCycle::Run() {

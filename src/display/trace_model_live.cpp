@@ -14,6 +14,7 @@
 
 #include "display/live_view.h"
 #include "display/trace_model.h"
+#include "util/time.h"
 #include "vex/request.h"
 
 namespace {
@@ -22,11 +23,6 @@ namespace {
 // that straddles the view's begin, and little enough that memory stays close to what the view
 // itself holds.
 constexpr double kLiveMarginOfWidth = 1.0 / 64;
-
-double WallClockNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // Lets go of the segments of trace that ended before cutoff; returns how many. Segments arrive
 // in time order but for the odd late packet, so the leading run is the usual case.
@@ -47,7 +43,7 @@ void CTraceModel::StartLive(double span, int32_t columns) {
     m_fileMode = false;
     ForgetHeld(); // the live cycle empties the traces and lets old segments go
     m_liveColumns = std::max<int32_t>(columns, 1);
-    m_view = FollowingView(WallClockNow(), span, m_liveColumns);
+    m_view = FollowingView(utilWallClock(), span, m_liveColumns);
     m_extent = m_view;
     m_followUp = pending | kAfterRedraw | kAfterViewChanged;
     m_loadFailure.clear();
@@ -56,7 +52,7 @@ void CTraceModel::StartLive(double span, int32_t columns) {
     m_load = std::make_unique<CLoadCycle>(m_traces, m_view.begin, VEX_TIME_FOREVER,
                                           m_loadSettings.server, m_loadSettings.port, settings);
     m_load->SetOnArrived(m_onLiveArrived);
-    m_lastArrival.assign(m_traces.size(), WallClockNow());
+    m_lastArrival.assign(m_traces.size(), utilWallClock());
     m_following = true;
     // No progress panel: a live fetch never ends by itself, the status bar tells its state.
     m_load->Start(m_onLoadEnded);
@@ -84,7 +80,7 @@ LiveStep CTraceModel::TakeLiveArrivals() {
         return step;
     const LiveArrivals arrivals = m_load->TakeArrivals();
     step.segments = arrivals.segments;
-    const double now = WallClockNow();
+    const double now = utilWallClock();
     double newest = -HUGE_VAL;
     for (size_t i = 0; i < m_traces.size() && i < arrivals.earliest.size(); ++i) {
         step.dirtyFrom[i] = arrivals.earliest[i];

@@ -19,9 +19,9 @@
 #include <QDateTime>
 #include <QMetaObject>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
+#include "util/time.h"
 #include "vex/request.h"
 
 namespace {
@@ -31,11 +31,6 @@ constexpr qint64 kFullRedrawEveryMs = 1000;
 constexpr qint64 kFirstRescaleMs = 250;
 constexpr qint64 kRescaleEveryMs = 10000;
 constexpr double kLongestSpan = 86400.0;
-
-double WallClockNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 QString ClockText(double t) {
     return QDateTime::fromMSecsSinceEpoch(qint64(t * 1000.0), Qt::UTC)
@@ -148,7 +143,7 @@ void CTraceWnd::OnLiveTick() {
         AfterLiveEnded();
         return;
     }
-    const int late = m_model.UpdateLateness(WallClockNow());
+    const int late = m_model.UpdateLateness(utilWallClock());
     RedrawLabels();
     InvalidateRect(nullptr, false);
     const QString status = ComposeLiveStatus(late);
@@ -164,7 +159,7 @@ void CTraceWnd::AfterLiveEnded() {
         return;
     m_liveTimer.stop();
     m_liveRedrawTimer.stop();
-    m_model.UpdateLateness(WallClockNow());
+    m_model.UpdateLateness(utilWallClock());
     RedrawLabels();
     InvalidateRect(nullptr, false);
     m_liveStatus.clear();

@@ -5,7 +5,6 @@
 #include "select/select_dlg.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include <QCheckBox>
@@ -18,16 +17,8 @@
 #include "platform/message_box.h"
 #include "settings/live_span.h"
 #include "settings/settings.h"
+#include "util/time.h"
 #include "vex/request.h"
-
-namespace {
-
-double WallClockNow() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
 
 void CSelectDlg::CreateLiveControls() {
     const DialogBaseUnits units = DialogBaseUnitsOf(font());
@@ -84,7 +75,7 @@ bool CSelectDlg::TakeLiveInterval() {
         m_liveSpan->lineEdit()->selectAll();
         return false;
     }
-    m_begin = WallClockNow() - seconds;
+    m_begin = utilWallClock() - seconds;
     m_end = VEX_TIME_FOREVER;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "util/time.h"
 
+#include <chrono>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -329,4 +331,9 @@ int utilMonthDayToYday(int year, int month, int mday) {
     for (int m = 1; m < month && m <= 12; ++m)
         yday += utilMonthLength(year, m);
     return yday;
+}
+
+double utilWallClock() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }

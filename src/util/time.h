@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+/// Now, by the system clock, as a time stamp: what live data is late against.
+double utilWallClock();
+
 inline constexpr int UTIL_TIMETEXT_LEN = 42; ///< room utilTimeToText needs in its buffer
 inline constexpr int UTIL_TIMESTRING_LEN =
     26; ///< utilTimeString's buffer; no text is longer than 25

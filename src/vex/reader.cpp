@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "util/time.h"
 #include "vex/connection_p.h"
 #include "vex/log_p.h"
 
@@ -154,8 +155,7 @@ VEX_GENERIC_TS *handOut(VEX_CONNECTION *vc, VexReadStatus *status) {
 // Counts a lost connection for the caller, who does not see the reader resume it.
 void noteLoss(VEX_CONNECTION *vc) {
     ++vc->losses;
-    vc->lostAt =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    vc->lostAt = utilWallClock();
 }
 
 // Closes the server connection; what was counted on it is reported first.
