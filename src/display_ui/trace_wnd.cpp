@@ -21,6 +21,7 @@ CTraceWnd::CTraceWnd(QWidget *parent)
     TrackScrollLock();
     m_axisHeight = TraceAxisHeight();
     ConnectModel();
+    ConnectLive();
 }
 
 CTraceWnd::~CTraceWnd() {

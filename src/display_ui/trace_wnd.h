@@ -346,6 +346,7 @@ private:
     void ScheduleRelayout();
 
     // Live data (trace_wnd_live.cpp).
+    void ConnectLive();
     void OnLiveArrivals();
     void DrawLiveStep(const LiveStep &step);
     void OnLiveTick();

@@ -39,31 +39,31 @@ QString ClockText(double t) {
 
 } // namespace
 
+// Once, from the constructor: the model's posted batches and the two timers.
+void CTraceWnd::ConnectLive() {
+    m_model.m_onLiveArrived = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnLiveArrivals(); }, Qt::QueuedConnection);
+    };
+    m_liveTimer.setInterval(kLiveTickMs);
+    QObject::connect(&m_liveTimer, &QTimer::timeout, this, [this] { OnLiveTick(); });
+    m_liveRedrawTimer.setSingleShot(true);
+    m_liveRedrawTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_liveRedrawTimer, &QTimer::timeout, this, [this] {
+        if (m_model.IsFollowing())
+            DrawLiveStep(LiveStep{});
+    });
+}
+
 void CTraceWnd::StartLive(double spanSeconds) {
     if (!(spanSeconds > 0.0))
         return;
     spanSeconds = std::min(spanSeconds, kLongestSpan);
     Layout();
-    m_model.m_onLiveArrived = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { OnLiveArrivals(); }, Qt::QueuedConnection);
-    };
     m_model.StartLive(spanSeconds, PlotColumns());
     m_rescaleStep = 0;
     m_sinceRescale.start();
-    m_liveTimer.setInterval(kLiveTickMs);
-    if (!m_liveTimer.isActive()) {
-        QObject::disconnect(&m_liveTimer, nullptr, this, nullptr);
-        QObject::connect(&m_liveTimer, &QTimer::timeout, this, [this] { OnLiveTick(); });
-        m_liveRedrawTimer.setSingleShot(true);
-        m_liveRedrawTimer.setTimerType(Qt::PreciseTimer);
-        QObject::disconnect(&m_liveRedrawTimer, nullptr, this, nullptr);
-        QObject::connect(&m_liveRedrawTimer, &QTimer::timeout, this, [this] {
-            if (m_model.IsFollowing())
-                DrawLiveStep(LiveStep{});
-        });
-        m_liveTimer.start();
-    }
+    m_liveTimer.start();
     Redraw();
     m_sinceFullRedraw.start();
     NotifyViewChanged();
